@@ -1,0 +1,39 @@
+# Thin wrapper over CMake presets. Each target does its own set-up (packages, configure).
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+ARGS ?=
+
+.PHONY: play test bench bootstrap build contact-sheet clean
+
+bootstrap:
+	@bash scripts/bootstrap
+
+build: bootstrap
+	cmake --preset dev
+	cmake --build --preset dev -j $(JOBS)
+
+# Opens the game window (540x960 by default). Pass options with ARGS="--demo".
+play: bootstrap
+	cmake --preset dev > /dev/null
+	cmake --build --preset dev -j $(JOBS) --target brontel
+	./build/dev/brontel $(ARGS)
+
+# Unit, scenario and integration tests, then the unit and scenario tests under ASan/UBSan.
+test: bootstrap
+	cmake --preset dev
+	cmake --build --preset dev -j $(JOBS)
+	ctest --preset dev -j $(JOBS)
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+bench: bootstrap
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+	@set -e; for b in build/release/bench/*_bench; do echo "== $$b"; "$$b"; done
+
+contact-sheet: build
+	cmake --build --preset dev --target contact_sheet
+
+clean:
+	rm -rf build

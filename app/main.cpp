@@ -1,0 +1,144 @@
+// The brontel executable: reads the options, picks the backend, runs the game and tears it down.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "engine/core/Director.h"
+#include "engine/platform/Backend.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/KeyValueStore.h"
+#include "game/app/GameApplication.h"
+#include "game/app/LaunchOptions.h"
+
+#ifndef BRONTEL_DEFAULT_ASSET_DIRS
+#define BRONTEL_DEFAULT_ASSET_DIRS ""
+#endif
+
+namespace {
+
+void appendPathList(const std::string& list, std::vector<std::string>& out) {
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t end = list.find(':', start);
+        const std::string part = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        bool known = part.empty();
+        for (const std::string& p : out) known = known || p == part;
+        if (!known) out.push_back(part);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+}
+
+std::string defaultDataDir() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg) return std::string(xdg) + "/brontel";
+    const char* home = std::getenv("HOME");
+    if (home && *home) return std::string(home) + "/.local/share/brontel";
+    return "brontel-data";
+}
+
+// Steps the game by a fixed frame time while the inner backend keeps its own pacing, so a desktop run
+// given --dt is as reproducible as a headless one.
+class FixedStepBackend : public engine::Backend {
+public:
+    FixedStepBackend(std::unique_ptr<engine::Backend> inner, float dt) : inner_(std::move(inner)), dt_(dt) {}
+
+    const char* name() const override { return inner_->name(); }
+    bool open(const engine::BackendConfig& config, std::string& error) override { return inner_->open(config, error); }
+    void close() override { inner_->close(); }
+    engine::Renderer* renderer() override { return inner_->renderer(); }
+    engine::AudioBackend* audio() override { return inner_->audio(); }
+    engine::Size frameSizePixels() const override { return inner_->frameSizePixels(); }
+    bool pollEvents() override { return inner_->pollEvents(); }
+    float waitNextFrame(double animationInterval) override {
+        inner_->waitNextFrame(animationInterval);
+        return dt_;
+    }
+    void present() override { inner_->present(); }
+    double now() const override { return inner_->now(); }
+    bool saveScreenshot(const std::string& path, std::string& error) override {
+        return inner_->saveScreenshot(path, error);
+    }
+    bool isHeadless() const override { return inner_->isHeadless(); }
+
+private:
+    std::unique_ptr<engine::Backend> inner_;
+    float dt_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    kavro::LaunchOptions opt;
+    std::string error;
+    if (!kavro::parseLaunchOptions(args, opt, error)) {
+        std::fprintf(stderr, "brontel: %s\n", error.c_str());
+        return 2;
+    }
+    if (opt.help) {
+        std::fputs(kavro::launchUsage(), stdout);
+        return 0;
+    }
+    if (!opt.screenshot.empty() && opt.headless)
+        std::fprintf(stderr, "brontel: --screenshot is ignored with --headless (no pixels)\n");
+
+    std::vector<std::string> searchPaths = opt.assets;
+    if (const char* env = std::getenv("BRONTEL_ASSETS")) appendPathList(env, searchPaths);
+    appendPathList(BRONTEL_DEFAULT_ASSET_DIRS, searchPaths);
+    engine::FileUtils::getInstance().setSearchPaths(searchPaths);
+
+    const std::string dataDir = opt.dataDir.empty() ? defaultDataDir() : opt.dataDir;
+    // A folder that cannot be made is reported once, by the store, which then keeps this run's values in memory.
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    engine::FileUtils::getInstance().setWritablePath(dataDir);
+    engine::KeyValueStore::getInstance().open(dataDir, nullptr);
+
+    std::unique_ptr<engine::Backend> backend = engine::createBackend(opt.headless ? "headless" : "desktop");
+    if (!backend) {
+        std::fprintf(stderr, "brontel: no backend available\n");
+        return 1;
+    }
+    if (opt.dt > 0.f && !backend->isHeadless())
+        backend = std::make_unique<FixedStepBackend>(std::move(backend), opt.dt);
+
+    engine::BackendConfig config;
+    if (opt.dt > 0.f) config.fixedFrameTime = opt.dt;
+    config.touchScriptPath = opt.touchScript;
+
+    engine::Director* director = engine::Director::getInstance();
+    double gameTime = 0.0;
+    const int clockHook = director->addFrameHook([&gameTime](float dt) { gameTime += dt; });
+
+    int rc = 0;
+    {
+        kavro::GameApplication app;
+        if (opt.hasSeed) srand48(opt.seed);
+        app.setDemoName(opt.demo ? opt.demoName : "");
+        rc = app.run(*backend, config, opt.frames);
+        // The engine reports a backend that cannot open (no display, bad touch script) as 2; that is not a
+        // usage error here.
+        if (rc == 2) rc = 1;
+        if (rc == 0 && !opt.screenshot.empty() && !backend->isHeadless()) {
+            std::string shotError;
+            if (!backend->saveScreenshot(opt.screenshot, shotError)) {
+                std::fprintf(stderr, "brontel: %s\n", shotError.c_str());
+                rc = 1;
+            }
+        }
+        if (rc == 0)
+            std::printf("brontel: %llu frames, %.3f s game time (%s)\n",
+                        static_cast<unsigned long long>(director->getTotalFrames()), gameTime, backend->name());
+        director->removeFrameHook(clockHook);
+    }
+    director->reset();
+    backend->close();
+    engine::KeyValueStore::getInstance().close();
+    std::fflush(stdout);
+    return rc;
+}

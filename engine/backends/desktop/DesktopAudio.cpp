@@ -1,0 +1,262 @@
+#include "engine/backends/desktop/DesktopAudio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/platform/AudioEngine.h"
+
+namespace engine {
+
+DesktopAudio::~DesktopAudio() {
+    shutdown();
+}
+
+bool DesktopAudio::open(std::string& error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (open_) return true;
+    if (!SDL_WasInit(SDL_INIT_AUDIO)) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            error = std::string("cannot start SDL audio: ") + SDL_GetError();
+            return false;
+        }
+        ownsSubsystem_ = true;
+    }
+    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        error = std::string("cannot open the audio device: ") + Mix_GetError();
+        Mix_Quit();
+        if (ownsSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        ownsSubsystem_ = false;
+        return false;
+    }
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&frequency, &format, &channels);
+    frequency_ = frequency;
+    bytesPerFrame_ = channels * static_cast<int>(SDL_AUDIO_BITSIZE(format) / 8);
+    // The mixer stores a pause as the tick it happened at, so a pause at tick 0 would be lost.
+    while (SDL_GetTicks64() == 0) SDL_Delay(1);
+    Mix_AllocateChannels(kChannels);
+    channelOwner_.assign(kChannels, -1);
+    open_ = true;
+    return true;
+}
+
+bool DesktopAudio::isOpen() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return open_;
+}
+
+double DesktopAudio::chunkSeconds(const Mix_Chunk* chunk) const {
+    if (!chunk || frequency_ <= 0 || bytesPerFrame_ <= 0) return 0.0;
+    return static_cast<double>(chunk->alen) / bytesPerFrame_ / frequency_;
+}
+
+Mix_Chunk* DesktopAudio::load(const std::string& path, std::string& error) {
+    if (!open_) {
+        error = "audio device is not open (cannot play '" + path + "')";
+        return nullptr;
+    }
+    auto it = chunks_.find(path);
+    if (it != chunks_.end()) return it->second;
+    // Mix_LoadWAV looks at the content, not the extension, and decodes MP3 and WAV alike.
+    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+    if (!chunk) {
+        error = "cannot load '" + path + "': " + Mix_GetError();
+        return nullptr;
+    }
+    chunks_[path] = chunk;
+    return chunk;
+}
+
+bool DesktopAudio::preload(const std::string& path, std::string& error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return load(path, error) != nullptr;
+}
+
+void DesktopAudio::haltChunk(Mix_Chunk* chunk) {
+    for (auto it = instances_.begin(); it != instances_.end();) {
+        if (it->second.chunk == chunk) {
+            int ch = it->second.channel;
+            if (channelOwner_[ch] == it->first) {
+                Mix_HaltChannel(ch);
+                channelOwner_[ch] = -1;
+            }
+            it = instances_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void DesktopAudio::uncache(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = chunks_.find(path);
+    if (it == chunks_.end()) return;
+    haltChunk(it->second);
+    Mix_FreeChunk(it->second);
+    chunks_.erase(it);
+}
+
+void DesktopAudio::uncacheAll() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!open_) return;
+    Mix_HaltChannel(-1);
+    instances_.clear();
+    std::fill(channelOwner_.begin(), channelOwner_.end(), -1);
+    for (auto& kv : chunks_) Mix_FreeChunk(kv.second);
+    chunks_.clear();
+}
+
+bool DesktopAudio::play(int id, const std::string& path, bool loop, float volume, std::string& error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Mix_Chunk* chunk = load(path, error);
+    if (!chunk) return false;
+    int ch = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+    if (ch < 0) {
+        error = "no free mixer channel for '" + path + "'";
+        return false;
+    }
+    Mix_Volume(ch, static_cast<int>(std::lround(std::clamp(volume, 0.f, 1.f) * MIX_MAX_VOLUME)));
+    // The mixer only hands out a channel that is free, so whoever owned it has finished.
+    int previous = channelOwner_[ch];
+    if (previous >= 0) instances_.erase(previous);
+    channelOwner_[ch] = id;
+    Instance inst;
+    inst.channel = ch;
+    inst.chunk = chunk;
+    inst.duration = chunkSeconds(chunk);
+    inst.runningSince = Clock::now();
+    inst.volume = volume;
+    inst.loop = loop;
+    instances_[id] = inst;
+    return true;
+}
+
+DesktopAudio::Instance* DesktopAudio::live(int id) {
+    auto it = instances_.find(id);
+    if (it == instances_.end()) return nullptr;
+    int ch = it->second.channel;
+    // Mix_Playing stays 1 while paused, so it alone tells whether the sound is over.
+    if (channelOwner_[ch] != id || !Mix_Playing(ch)) {
+        if (channelOwner_[ch] == id) channelOwner_[ch] = -1;
+        instances_.erase(it);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+void DesktopAudio::stop(int id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Instance* inst = live(id);
+    if (!inst) return;
+    Mix_HaltChannel(inst->channel);
+    channelOwner_[inst->channel] = -1;
+    instances_.erase(id);
+}
+
+void DesktopAudio::stopAll() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!open_) return;
+    Mix_HaltChannel(-1);
+    instances_.clear();
+    std::fill(channelOwner_.begin(), channelOwner_.end(), -1);
+}
+
+void DesktopAudio::pauseInstance(Instance& inst) {
+    if (inst.paused) return;
+    Mix_Pause(inst.channel);
+    inst.played += std::chrono::duration<double>(Clock::now() - inst.runningSince).count();
+    inst.paused = true;
+}
+
+void DesktopAudio::resumeInstance(Instance& inst) {
+    if (!inst.paused) return;
+    Mix_Resume(inst.channel);
+    inst.runningSince = Clock::now();
+    inst.paused = false;
+}
+
+void DesktopAudio::pause(int id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (Instance* inst = live(id)) pauseInstance(*inst);
+}
+
+void DesktopAudio::resume(int id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (Instance* inst = live(id)) resumeInstance(*inst);
+}
+
+void DesktopAudio::pauseAll() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<int> ids;
+    for (auto& kv : instances_) ids.push_back(kv.first);
+    for (int id : ids) {
+        if (Instance* inst = live(id)) pauseInstance(*inst);
+    }
+}
+
+void DesktopAudio::resumeAll() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<int> ids;
+    for (auto& kv : instances_) ids.push_back(kv.first);
+    for (int id : ids) {
+        if (Instance* inst = live(id)) resumeInstance(*inst);
+    }
+}
+
+AudioBackend::State DesktopAudio::state(int id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Instance* inst = live(id);
+    if (!inst) return State::GONE;
+    return inst->paused ? State::PAUSED : State::PLAYING;
+}
+
+double DesktopAudio::position(int id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Instance* inst = live(id);
+    if (!inst) return -1.0;
+    double t = inst->played;
+    if (!inst->paused) t += std::chrono::duration<double>(Clock::now() - inst->runningSince).count();
+    if (inst->duration <= 0.0) return 0.0;
+    return inst->loop ? std::fmod(t, inst->duration) : std::min(t, inst->duration);
+}
+
+double DesktopAudio::duration(int id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Instance* inst = live(id);
+    return inst ? inst->duration : -1.0;
+}
+
+void DesktopAudio::setVolume(int id, float volume) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Instance* inst = live(id);
+    if (!inst) return;
+    inst->volume = std::clamp(volume, 0.f, 1.f);
+    Mix_Volume(inst->channel, static_cast<int>(std::lround(inst->volume * MIX_MAX_VOLUME)));
+}
+
+float DesktopAudio::volume(int id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Instance* inst = live(id);
+    return inst ? inst->volume : -1.f;
+}
+
+void DesktopAudio::shutdown() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!open_) return;
+    Mix_HaltChannel(-1);
+    instances_.clear();
+    for (auto& kv : chunks_) Mix_FreeChunk(kv.second);
+    chunks_.clear();
+    Mix_CloseAudio();
+    Mix_Quit();
+    if (ownsSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    ownsSubsystem_ = false;
+    open_ = false;
+}
+
+}  // namespace engine

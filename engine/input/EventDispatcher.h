@@ -1,0 +1,53 @@
+#pragma once
+
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/input/EventListenerTouch.h"
+#include "engine/input/Touch.h"
+
+namespace engine {
+
+class Node;
+
+// Routes touches to listeners in scene-graph order: the node drawn on top is
+// asked first. Only nodes in the running scene receive touches.
+class EventDispatcher {
+public:
+    static EventDispatcher& getInstance();
+
+    void addEventListenerWithSceneGraphPriority(EventListenerTouchOneByOne* listener, Node* target);
+    void removeEventListener(EventListenerTouchOneByOne* listener);
+    void removeEventListenersForTarget(Node* target);
+    void removeAllEventListeners();
+    void setTargetPaused(Node* target, bool paused);
+    size_t listenerCount() const { return listeners_.size(); }
+
+    // Off during scene transitions.
+    void setEnabled(bool on) { enabled_ = on; }
+    bool isEnabled() const { return enabled_; }
+
+    // Touch input, locations in design units.
+    void touchBegan(int id, const Vec2& location);
+    void touchMoved(int id, const Vec2& location);
+    void touchEnded(int id, const Vec2& location);
+    void touchCancelled(int id, const Vec2& location);
+    // Cancels every touch in flight (used when the app goes to the background).
+    void cancelAllTouches();
+
+    const Touch* findTouch(int id) const;
+
+private:
+    EventDispatcher() = default;
+    void sortListeners();
+    void dispatchFollowUp(Touch& touch, TouchPhase phase);
+
+    std::vector<EventListenerTouchOneByOne*> listeners_;  // each retained once
+    std::unordered_map<int, Touch> touches_;
+    std::vector<EventListenerTouchOneByOne*> scratch_;
+    std::unordered_map<const Node*, uint32_t> drawOrder_;
+    bool enabled_ = true;
+};
+
+}  // namespace engine

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace engine {
+
+class HostBridge;
+class DesktopHostBridge;
+
+// Screen metrics (from the director's view) and calls into the host.
+class Device {
+public:
+    // Design units.
+    static Size getVisibleSize();
+    static Vec2 getVisibleOrigin();
+    static Size getDesignSize();
+    // Pixels.
+    static Size getFrameSize();
+
+    // Not owned; nullptr restores the desktop default. Thread-safe.
+    static void setHostBridge(HostBridge* bridge);
+    static HostBridge& getHostBridge();
+    // The default bridge, for tests that want to see the calls.
+    static DesktopHostBridge& desktopHostBridge();
+
+    static void callStaticVoidMethod(const std::string& className, const std::string& method,
+                                     const std::string& signature, const std::vector<std::string>& args = {});
+    static std::string callStaticStringMethod(const std::string& className, const std::string& method,
+                                              const std::string& signature, const std::vector<std::string>& args = {});
+};
+
+}  // namespace engine

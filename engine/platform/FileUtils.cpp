@@ -1,0 +1,216 @@
+#include "engine/platform/FileUtils.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace engine {
+
+namespace {
+
+std::vector<std::string> defaultSearchPaths() {
+    std::vector<std::string> out;
+    const char* env = std::getenv("BRONTEL_ASSETS");
+    if (!env) return out;
+    std::stringstream ss(env);
+    std::string item;
+    while (std::getline(ss, item, ':')) {
+        if (!item.empty()) out.push_back(item);
+    }
+    return out;
+}
+
+std::string withSlash(std::string dir) {
+    if (!dir.empty() && dir.back() != '/') dir.push_back('/');
+    return dir;
+}
+
+std::string defaultWritablePath() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg) return withSlash(std::string(xdg)) + "brontel/";
+    const char* home = std::getenv("HOME");
+    if (home && *home) return withSlash(std::string(home)) + ".local/share/brontel/";
+    return "./brontel-data/";
+}
+
+bool exists(const std::string& p) {
+    std::error_code ec;
+    return fs::exists(fs::path(p), ec);
+}
+
+}  // namespace
+
+FileUtils& FileUtils::getInstance() {
+    static FileUtils instance;
+    return instance;
+}
+
+FileUtils::FileUtils() : searchPaths_(defaultSearchPaths()), writablePath_(defaultWritablePath()) {}
+
+void FileUtils::reset() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    searchPaths_ = defaultSearchPaths();
+    writablePath_ = defaultWritablePath();
+    ++version_;
+}
+
+void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    searchPaths_.clear();
+    for (const std::string& p : paths) {
+        if (!p.empty()) searchPaths_.push_back(p);
+    }
+    ++version_;
+}
+
+void FileUtils::addSearchPath(const std::string& path, bool front) {
+    if (path.empty()) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (front)
+        searchPaths_.insert(searchPaths_.begin(), path);
+    else
+        searchPaths_.push_back(path);
+    ++version_;
+}
+
+std::vector<std::string> FileUtils::getSearchPaths() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return searchPaths_;
+}
+
+std::string FileUtils::fullPathForFilename(const std::string& name) const {
+    if (name.empty()) return "";
+    if (name.front() == '/') return exists(name) ? name : "";
+    for (const std::string& dir : getSearchPaths()) {
+        std::string candidate = withSlash(dir) + name;
+        if (exists(candidate)) return candidate;
+    }
+    return exists(name) ? name : "";
+}
+
+bool FileUtils::isFileExist(const std::string& name) const {
+    std::string full = fullPathForFilename(name);
+    std::error_code ec;
+    return !full.empty() && fs::is_regular_file(fs::path(full), ec);
+}
+
+bool FileUtils::isDirectoryExist(const std::string& path) const {
+    std::string full = fullPathForFilename(path);
+    std::error_code ec;
+    return !full.empty() && fs::is_directory(fs::path(full), ec);
+}
+
+bool FileUtils::readFile(const std::string& name, std::string& out, std::string* error) const {
+    out.clear();
+    std::string full = fullPathForFilename(name);
+    if (full.empty()) {
+        if (error) *error = "cannot find '" + name + "'";
+        return false;
+    }
+    std::error_code ec;
+    if (fs::is_directory(fs::path(full), ec)) {
+        if (error) *error = "cannot read '" + full + "': it is a directory";
+        return false;
+    }
+    FILE* f = std::fopen(full.c_str(), "rb");
+    if (!f) {
+        if (error) *error = "cannot open '" + full + "': " + std::strerror(errno);
+        return false;
+    }
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) {
+        out.clear();
+        if (error) *error = "cannot read '" + full + "'";
+        return false;
+    }
+    return true;
+}
+
+std::string FileUtils::getStringFromFile(const std::string& name) const {
+    std::string out;
+    readFile(name, out, nullptr);
+    return out;
+}
+
+std::vector<uint8_t> FileUtils::getDataFromFile(const std::string& name) const {
+    std::string out;
+    if (!readFile(name, out, nullptr)) return {};
+    return std::vector<uint8_t>(out.begin(), out.end());
+}
+
+std::string FileUtils::writeTarget(const std::string& path) const {
+    if (path.empty() || path.front() == '/') return path;
+    return getWritablePath() + path;
+}
+
+bool FileUtils::writeBytes(const char* data, size_t size, const std::string& path) const {
+    if (path.empty()) return false;
+    std::string target = writeTarget(path);
+    fs::path parent = fs::path(target).parent_path();
+    std::error_code ec;
+    if (!parent.empty()) fs::create_directories(parent, ec);
+    // Unique per thread so two writers of the same file never share a temporary.
+    std::ostringstream tmpName;
+    tmpName << target << ".tmp" << std::hash<std::thread::id>()(std::this_thread::get_id());
+    std::string tmp = tmpName.str();
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f) {
+        std::fprintf(stderr, "files: cannot write '%s': %s\n", target.c_str(), std::strerror(errno));
+        return false;
+    }
+    bool ok = std::fwrite(data, 1, size, f) == size;
+    ok = std::fclose(f) == 0 && ok;
+    if (ok) {
+        fs::rename(fs::path(tmp), fs::path(target), ec);
+        ok = !ec;
+    }
+    if (!ok) {
+        std::fprintf(stderr, "files: cannot write '%s'\n", target.c_str());
+        fs::remove(fs::path(tmp), ec);
+    }
+    return ok;
+}
+
+bool FileUtils::writeStringToFile(const std::string& text, const std::string& path) const {
+    return writeBytes(text.data(), text.size(), path);
+}
+
+bool FileUtils::writeDataToFile(const std::vector<uint8_t>& data, const std::string& path) const {
+    return writeBytes(reinterpret_cast<const char*>(data.data()), data.size(), path);
+}
+
+bool FileUtils::removeFile(const std::string& path) const {
+    std::error_code ec;
+    return fs::remove(fs::path(writeTarget(path)), ec);
+}
+
+bool FileUtils::createDirectory(const std::string& path) const {
+    std::error_code ec;
+    fs::path p(writeTarget(path));
+    fs::create_directories(p, ec);
+    return fs::is_directory(p, ec);
+}
+
+std::string FileUtils::getWritablePath() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return writablePath_;
+}
+
+void FileUtils::setWritablePath(const std::string& dir) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    writablePath_ = dir.empty() ? defaultWritablePath() : withSlash(dir);
+}
+
+}  // namespace engine

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// Finds and reads asset files through an ordered list of search paths, and
+// writes into one writable folder. Every call is safe from any thread.
+class FileUtils {
+public:
+    static FileUtils& getInstance();
+
+    // Relative names are tried against each search path in order, then the
+    // working directory. Starts from BRONTEL_ASSETS (colon-separated) when set.
+    void setSearchPaths(const std::vector<std::string>& paths);
+    void addSearchPath(const std::string& path, bool front = false);
+    std::vector<std::string> getSearchPaths() const;
+    // Changes whenever the search paths do, so callers may cache what they resolved.
+    uint64_t searchPathsVersion() const { return version_.load(); }
+
+    // The path of an existing file or folder; "" when missing. Absolute names
+    // are not searched.
+    std::string fullPathForFilename(const std::string& name) const;
+    // True for an existing regular file only.
+    bool isFileExist(const std::string& name) const;
+    bool isDirectoryExist(const std::string& path) const;
+
+    // "" on failure (missing, unreadable); use readFile() to know why.
+    std::string getStringFromFile(const std::string& name) const;
+    // On failure returns false and, if `error` is given, one line naming the file.
+    bool readFile(const std::string& name, std::string& out, std::string* error) const;
+    // Empty on failure.
+    std::vector<uint8_t> getDataFromFile(const std::string& name) const;
+
+    // `path` relative -> under the writable path. The file is replaced whole
+    // (written aside, then renamed), so a crash never leaves half a file.
+    bool writeStringToFile(const std::string& text, const std::string& path) const;
+    bool writeDataToFile(const std::vector<uint8_t>& data, const std::string& path) const;
+    bool removeFile(const std::string& path) const;
+    bool createDirectory(const std::string& path) const;
+
+    // Ends with '/'. Default: $XDG_DATA_HOME/brontel/ (or ~/.local/share/brontel/),
+    // created on first write.
+    std::string getWritablePath() const;
+    void setWritablePath(const std::string& dir);
+
+    // Back to the start-up search paths and writable path. For fixtures.
+    void reset();
+
+private:
+    FileUtils();
+    std::string writeTarget(const std::string& path) const;
+    bool writeBytes(const char* data, size_t size, const std::string& path) const;
+
+    mutable std::mutex mutex_;
+    std::vector<std::string> searchPaths_;
+    std::string writablePath_;
+    std::atomic<uint64_t> version_{0};
+};
+
+}  // namespace engine

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace engine {
+
+struct HttpResponse {
+    bool succeed = false;   // transfer done and status 2xx
+    long responseCode = 0;  // 0 when no status arrived (no server, time-out)
+    std::vector<char> responseData;
+    std::string errorBuffer;  // why it failed; empty on success
+    std::string tag;
+};
+
+struct HttpRequest {
+    std::string url;
+    std::string body;
+    std::string tag;
+    std::vector<std::string> headers;  // "Name: value"
+    double timeoutSeconds = 30.0;      // whole transfer; <= 0 means the default
+    std::function<void(const HttpResponse&)> callback;
+};
+
+// POST requests on a small pool of worker threads through libcurl. The
+// callback always runs on the main thread (Director::runOnMainThread), failures
+// included, and never after shutdown().
+class HttpClient {
+public:
+    static constexpr int kWorkers = 2;  // also the most connections open to one host
+    static constexpr long kConnectTimeoutSeconds = 10;
+    static constexpr double kDefaultTimeoutSeconds = 30.0;
+    static constexpr size_t kMaxResponseBytes = 16u << 20;
+
+    static HttpClient* getInstance();
+
+    void send(HttpRequest request);
+
+    // Aborts transfers in flight, drops queued requests, joins the workers.
+    // Nothing sent before is called back afterwards. send() starts afresh.
+    void shutdown();
+
+    // Requests queued or in flight.
+    size_t pendingRequests() const;
+
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+private:
+    HttpClient();
+    void startWorkers();
+    void workerLoop();
+    void deliver(std::function<void(const HttpResponse&)> callback, HttpResponse response);
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<HttpRequest> queue_;
+    std::vector<std::thread> workers_;
+    size_t inFlight_ = 0;
+    bool stopping_ = false;
+    std::atomic<bool> abort_{false};
+    std::vector<void*> wakeups_;  // each worker's curl multi handle, woken by shutdown()
+    // Shared with every queued callback; cleared by shutdown() so late ones do nothing.
+    std::shared_ptr<std::atomic<bool>> alive_;
+};
+
+}  // namespace engine

@@ -1,0 +1,344 @@
+#include "engine/platform/KeyValueStore.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "engine/platform/FileUtils.h"
+
+namespace fs = std::filesystem;
+
+namespace engine {
+
+namespace {
+
+constexpr char kHeader[] = "SQLite format 3";  // 16 bytes with its terminating zero
+
+// A file SQLite would treat as a database without rewriting it: missing, empty or with the header.
+bool looksLikeDatabase(const std::string& file, std::string& error) {
+    std::error_code ec;
+    fs::file_status status = fs::status(file, ec);
+    if (ec || status.type() == fs::file_type::not_found) return true;
+    if (status.type() == fs::file_type::directory) {
+        error = "it is a directory";
+        return false;
+    }
+    if (status.type() != fs::file_type::regular) {
+        error = "it is not a regular file";
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = std::string("cannot read it: ") + std::strerror(errno);
+        return false;
+    }
+    char head[16] = {};
+    in.read(head, sizeof head);
+    std::streamsize got = in.gcount();
+    if (got == 0) return true;
+    if (got < 16 || std::memcmp(head, kHeader, 16) != 0) {
+        error = "it is not a SQLite database";
+        return false;
+    }
+    return true;
+}
+
+bool exec(sqlite3* db, const char* sql, std::string& error) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+    error = message ? message : sqlite3_errmsg(db);
+    sqlite3_free(message);
+    return false;
+}
+
+}  // namespace
+
+KeyValueStore& KeyValueStore::getInstance() {
+    static KeyValueStore instance;
+    return instance;
+}
+
+KeyValueStore::KeyValueStore() {
+    openMemory();
+}
+
+KeyValueStore::~KeyValueStore() {
+    closeDatabase();
+}
+
+void KeyValueStore::closeDatabase() {
+    sqlite3_finalize(get_);
+    sqlite3_finalize(put_);
+    sqlite3_finalize(delete_);
+    get_ = put_ = delete_ = nullptr;
+    if (db_) sqlite3_close(db_);
+    db_ = nullptr;
+    path_.clear();
+    persistent_ = false;
+    writeErrorReported_ = false;
+}
+
+bool KeyValueStore::prepareStatements(std::string& error) {
+    struct {
+        sqlite3_stmt** stmt;
+        const char* sql;
+    } statements[] = {
+        {&get_, "SELECT type, value FROM kv WHERE key = ?1"},
+        {&put_, "INSERT OR REPLACE INTO kv(key, type, value) VALUES(?1, ?2, ?3)"},
+        {&delete_, "DELETE FROM kv WHERE key = ?1"},
+    };
+    for (auto& s : statements) {
+        if (sqlite3_prepare_v2(db_, s.sql, -1, s.stmt, nullptr) != SQLITE_OK) {
+            error = sqlite3_errmsg(db_);
+            return false;
+        }
+    }
+    return true;
+}
+
+void KeyValueStore::openMemory() {
+    std::string error;
+    sqlite3_open(":memory:", &db_);
+    if (!exec(db_, "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)", error) ||
+        !prepareStatements(error)) {
+        // Only an out-of-memory SQLite gets here; there is nothing left to fall back on.
+        std::fprintf(stderr, "key/value store: cannot create the in-memory store: %s\n", error.c_str());
+    }
+}
+
+bool KeyValueStore::openDatabase(const std::string& file, std::string& error) {
+    if (!looksLikeDatabase(file, error)) return false;
+    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        error = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        return false;
+    }
+    sqlite3_busy_timeout(db_, 2000);
+    // Read before anything writes: a damaged file fails here and stays as it was.
+    if (!exec(db_, "SELECT count(*) FROM sqlite_master", error)) return false;
+    sqlite3_stmt* probe = nullptr;
+    bool hasTable = false;
+    if (sqlite3_prepare_v2(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'kv'", -1, &probe,
+                           nullptr) == SQLITE_OK) {
+        hasTable = sqlite3_step(probe) == SQLITE_ROW;
+    }
+    sqlite3_finalize(probe);
+    if (hasTable) {
+        if (!prepareStatements(error)) {
+            error = "its kv table is not ours (" + error + ")";
+            return false;
+        }
+    }
+    // WAL with NORMAL sync: every commit reaches the log before the call returns,
+    // which is what survives a killed process; only a power cut could lose the last ones.
+    if (!exec(db_, "PRAGMA journal_mode=WAL", error) || !exec(db_, "PRAGMA synchronous=NORMAL", error)) return false;
+    if (!hasTable) {
+        if (!exec(db_, "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)",
+                  error) ||
+            !prepareStatements(error))
+            return false;
+    }
+    return true;
+}
+
+bool KeyValueStore::open(const std::string& dir, std::string* errorOut) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closeDatabase();
+    std::string folder = dir.empty() ? FileUtils::getInstance().getWritablePath() : dir;
+    if (folder.back() != '/') folder.push_back('/');
+    std::string file = folder + kFileName;
+    std::string error;
+    std::error_code ec;
+    fs::create_directories(fs::path(folder), ec);
+    bool ok;
+    if (!fs::is_directory(fs::path(folder), ec)) {
+        error = "cannot create the folder '" + folder + "'";
+        ok = false;
+    } else {
+        ok = openDatabase(file, error);
+    }
+    if (ok) {
+        path_ = file;
+        persistent_ = true;
+        return true;
+    }
+    closeDatabase();
+    openMemory();
+    std::string line = "cannot use '" + file + "': " + error + "; values are kept in memory for this run";
+    std::fprintf(stderr, "key/value store: %s\n", line.c_str());
+    if (errorOut) *errorOut = line;
+    return false;
+}
+
+void KeyValueStore::close() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closeDatabase();
+    openMemory();
+}
+
+bool KeyValueStore::isPersistent() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return persistent_;
+}
+
+std::string KeyValueStore::path() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return path_;
+}
+
+KeyValueStore::Value KeyValueStore::fetch(const std::string& key) {
+    Value v;
+    if (!get_) return v;
+    sqlite3_bind_text(get_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(get_) == SQLITE_ROW) {
+        v.found = true;
+        v.type = sqlite3_column_int(get_, 0);
+        if (v.type == BOOL || v.type == INTEGER) {
+            v.integer = sqlite3_column_int64(get_, 1);
+        } else {
+            const void* data = sqlite3_column_blob(get_, 1);
+            int size = sqlite3_column_bytes(get_, 1);
+            if (data && size > 0) v.bytes.assign(static_cast<const char*>(data), static_cast<size_t>(size));
+        }
+    }
+    sqlite3_reset(get_);
+    sqlite3_clear_bindings(get_);
+    return v;
+}
+
+void KeyValueStore::finishWrite(int rc) {
+    if (rc != SQLITE_DONE && !writeErrorReported_) {
+        writeErrorReported_ = true;
+        std::fprintf(stderr, "key/value store: cannot write to '%s': %s\n", path_.empty() ? "memory" : path_.c_str(),
+                     sqlite3_errmsg(db_));
+    }
+}
+
+void KeyValueStore::storeInteger(const std::string& key, int type, int64_t value) {
+    if (!put_) return;
+    sqlite3_bind_text(put_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(put_, 2, type);
+    sqlite3_bind_int64(put_, 3, value);
+    int rc = sqlite3_step(put_);
+    sqlite3_reset(put_);
+    sqlite3_clear_bindings(put_);
+    finishWrite(rc);
+}
+
+void KeyValueStore::storeBytes(const std::string& key, int type, const void* data, size_t size) {
+    if (!put_) return;
+    static const char kEmpty = 0;
+    if (!data) data = &kEmpty;  // a null pointer would store NULL instead of an empty value
+    sqlite3_bind_text(put_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(put_, 2, type);
+    if (type == STRING)
+        sqlite3_bind_text(put_, 3, static_cast<const char*>(data), static_cast<int>(size), SQLITE_TRANSIENT);
+    else
+        sqlite3_bind_blob(put_, 3, data, static_cast<int>(size), SQLITE_TRANSIENT);
+    int rc = sqlite3_step(put_);
+    sqlite3_reset(put_);
+    sqlite3_clear_bindings(put_);
+    finishWrite(rc);
+}
+
+namespace {
+
+bool parseWhole(const std::string& s, int64_t& out) {
+    if (s.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    long long v = std::strtoll(s.c_str(), &end, 10);
+    if (errno != 0 || end != s.c_str() + s.size()) return false;
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+bool KeyValueStore::getBoolForKey(const std::string& key, bool def) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Value v = fetch(key);
+    if (!v.found) return def;
+    if (v.type == BOOL || v.type == INTEGER) return v.integer != 0;
+    if (v.type == STRING) {
+        if (v.bytes == "true") return true;
+        if (v.bytes == "false") return false;
+        int64_t n;
+        if (parseWhole(v.bytes, n)) return n != 0;
+    }
+    return def;
+}
+
+void KeyValueStore::setBoolForKey(const std::string& key, bool value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    storeInteger(key, BOOL, value ? 1 : 0);
+}
+
+int KeyValueStore::getIntegerForKey(const std::string& key, int def) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Value v = fetch(key);
+    if (!v.found) return def;
+    int64_t n = 0;
+    if (v.type == BOOL || v.type == INTEGER) {
+        n = v.integer;
+    } else if (v.type != STRING || !parseWhole(v.bytes, n)) {
+        return def;
+    }
+    if (n < INT_MIN || n > INT_MAX) return def;
+    return static_cast<int>(n);
+}
+
+void KeyValueStore::setIntegerForKey(const std::string& key, int value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    storeInteger(key, INTEGER, value);
+}
+
+std::string KeyValueStore::getStringForKey(const std::string& key, const std::string& def) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Value v = fetch(key);
+    if (!v.found) return def;
+    if (v.type == STRING || v.type == BLOB) return v.bytes;
+    if (v.type == BOOL) return v.integer ? "true" : "false";
+    if (v.type == INTEGER) return std::to_string(v.integer);
+    return def;
+}
+
+void KeyValueStore::setStringForKey(const std::string& key, const std::string& value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    storeBytes(key, STRING, value.data(), value.size());
+}
+
+std::vector<uint8_t> KeyValueStore::getDataForKey(const std::string& key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Value v = fetch(key);
+    if (!v.found || (v.type != STRING && v.type != BLOB)) return {};
+    return std::vector<uint8_t>(v.bytes.begin(), v.bytes.end());
+}
+
+void KeyValueStore::setDataForKey(const std::string& key, const std::vector<uint8_t>& bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    storeBytes(key, BLOB, bytes.data(), bytes.size());
+}
+
+bool KeyValueStore::hasKey(const std::string& key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return fetch(key).found;
+}
+
+void KeyValueStore::deleteValueForKey(const std::string& key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!delete_) return;
+    sqlite3_bind_text(delete_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    int rc = sqlite3_step(delete_);
+    sqlite3_reset(delete_);
+    sqlite3_clear_bindings(delete_);
+    finishWrite(rc);
+}
+
+}  // namespace engine

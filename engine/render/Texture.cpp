@@ -1,0 +1,41 @@
+#include "engine/render/Texture.h"
+
+#include "engine/render/Image.h"
+
+namespace engine {
+
+namespace {
+Texture::GpuReleaser g_releaser = nullptr;
+}
+
+void Texture::setGpuReleaser(GpuReleaser releaser) { g_releaser = releaser; }
+
+Texture* Texture::create(const Image& image) { return create(image.width(), image.height(), image.pixels()); }
+
+Texture* Texture::create(int width, int height, std::vector<uint8_t> rgba) {
+    auto* t = new Texture();
+    t->width_ = width > 0 ? width : 0;
+    t->height_ = height > 0 ? height : 0;
+    t->pixels_ = std::move(rgba);
+    t->pixels_.resize(static_cast<size_t>(t->width_) * t->height_ * 4);
+    t->autorelease();
+    return t;
+}
+
+void Texture::updatePixels(std::vector<uint8_t> rgba) {
+    pixels_ = std::move(rgba);
+    pixels_.resize(static_cast<size_t>(width_) * height_ * 4);
+    ++version_;
+}
+
+void Texture::resize(int width, int height, std::vector<uint8_t> rgba) {
+    width_ = width > 0 ? width : 0;
+    height_ = height > 0 ? height : 0;
+    updatePixels(std::move(rgba));
+}
+
+Texture::~Texture() {
+    if (gpuHandle && g_releaser) g_releaser(gpuHandle, gpuGeneration);
+}
+
+}  // namespace engine

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+
+namespace engine {
+
+class Image;
+
+// Pixels on the CPU side plus, once a GL renderer has drawn it, a GPU handle.
+// The headless renderer never uploads, so sizes are the same on both backends.
+class Texture : public Ref {
+public:
+    static Texture* create(const Image& image);
+    static Texture* create(int width, int height, std::vector<uint8_t> rgba);
+
+    int getPixelsWide() const { return width_; }
+    int getPixelsHigh() const { return height_; }
+    Size getContentSize() const { return Size(static_cast<float>(width_), static_cast<float>(height_)); }
+    const std::vector<uint8_t>& pixels() const { return pixels_; }
+    bool hasPremultipliedAlpha() const { return false; }
+
+    // Renderer-owned GPU name (0 = not uploaded yet) and a version bumped when pixels change.
+    uint32_t gpuHandle = 0;
+    uint32_t gpuVersion = 0;  // the version last uploaded
+    int gpuWidth = 0, gpuHeight = 0;
+    uint32_t gpuGeneration = 0;  // which renderer context made gpuHandle
+    uint32_t version() const { return version_; }
+    void updatePixels(std::vector<uint8_t> rgba);
+    // New size and pixels (labels re-render into the same texture).
+    void resize(int width, int height, std::vector<uint8_t> rgba);
+
+    // Set by the GL renderer while it has a context; frees a GPU name when a texture dies.
+    using GpuReleaser = void (*)(uint32_t handle, uint32_t generation);
+    static void setGpuReleaser(GpuReleaser releaser);
+
+    const std::string& getKey() const { return key_; }
+    void setKey(const std::string& key) { key_ = key; }
+
+protected:
+    Texture() = default;
+    ~Texture() override;
+
+private:
+    int width_ = 0, height_ = 0;
+    std::vector<uint8_t> pixels_;
+    uint32_t version_ = 1;
+    std::string key_;
+};
+
+}  // namespace engine

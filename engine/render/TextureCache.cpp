@@ -1,0 +1,239 @@
+#include "engine/render/TextureCache.h"
+
+#include <SDL.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/core/Director.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/render/Image.h"
+
+namespace engine {
+
+namespace {
+
+std::string resolve(const std::string& path) {
+    if (path.empty()) return path;
+    std::string full = FileUtils::getInstance().fullPathForFilename(path);
+    return full.empty() ? path : full;
+}
+
+void logLine(const std::string& message) { std::fprintf(stderr, "brontel: %s\n", message.c_str()); }
+
+}  // namespace
+
+// Shared with queued main-thread tasks, so a task that outlives the cache finds
+// its state (and the worker) still valid.
+struct TextureCache::Impl {
+    struct Job {
+        std::string key;  // resolved path
+    };
+
+    // Main thread only.
+    std::unordered_map<std::string, RefPtr<Texture>> textures;
+    std::unordered_map<std::string, std::vector<std::function<void(Texture*)>>> waiting;
+    size_t pendingDeliveries = 0;
+
+    // Worker side.
+    std::mutex mutex;
+    std::condition_variable wake, idle;
+    std::deque<Job> jobs;
+    bool busy = false;
+    bool stopping = false;
+    std::thread worker;
+
+    void startWorker(const std::shared_ptr<Impl>& self) {
+        if (worker.joinable()) return;
+        std::weak_ptr<Impl> weak = self;
+        worker = std::thread([this, weak] { run(weak); });
+    }
+
+    void run(std::weak_ptr<Impl> weak) {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                wake.wait(lock, [this] { return stopping || !jobs.empty(); });
+                if (stopping) break;
+                job = std::move(jobs.front());
+                jobs.pop_front();
+                busy = true;
+            }
+            auto image = std::make_shared<Image>();
+            auto error = std::make_shared<std::string>();
+            bool ok = image->loadFile(job.key, *error);
+            post(weak, job.key, ok ? image : nullptr, error);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                busy = false;
+                if (jobs.empty()) idle.notify_all();
+            }
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            busy = false;
+            idle.notify_all();
+        }
+        SDL_TLSCleanup();  // SDL_image's error text lives in this thread's storage
+    }
+
+    // Runs the completion on the main thread; if the task is dropped unrun
+    // (director reset), the waiting callbacks are forgotten so the key can load again.
+    struct Delivery {
+        std::weak_ptr<Impl> impl;
+        std::string key;
+        std::shared_ptr<Image> image;
+        std::shared_ptr<std::string> error;
+        bool done = false;
+        ~Delivery() {
+            if (done) return;
+            if (auto p = impl.lock()) p->finish(key, nullptr, nullptr, false);
+        }
+    };
+
+    static void post(const std::weak_ptr<Impl>& weak, const std::string& key, std::shared_ptr<Image> image,
+                     std::shared_ptr<std::string> error) {
+        Director* director = Director::peekInstance();
+        if (!director) return;
+        auto d = std::make_shared<Delivery>();
+        d->impl = weak;
+        d->key = key;
+        d->image = std::move(image);
+        d->error = std::move(error);
+        // Moved all the way into the queue: the worker keeps no reference, so the
+        // delivery always dies on the main thread.
+        director->runOnMainThread([d = std::move(d)] {
+            d->done = true;
+            if (auto p = d->impl.lock()) p->finish(d->key, d->image.get(), d->error.get(), true);
+        });
+    }
+
+    void finish(const std::string& key, const Image* image, const std::string* error, bool deliver) {
+        auto it = waiting.find(key);
+        if (it == waiting.end()) return;
+        std::vector<std::function<void(Texture*)>> callbacks = std::move(it->second);
+        waiting.erase(it);
+        pendingDeliveries -= callbacks.size() <= pendingDeliveries ? callbacks.size() : pendingDeliveries;
+        if (!deliver) return;
+        RefPtr<Texture> texture;
+        auto found = textures.find(key);
+        if (found != textures.end()) {
+            texture = found->second;
+        } else if (image) {
+            texture = Texture::create(*image);
+            texture->setKey(key);
+            textures[key] = texture;
+        } else if (error) {
+            logLine(*error);
+        }
+        for (auto& cb : callbacks)
+            if (cb) cb(texture.get());
+    }
+
+    void stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+            jobs.clear();
+        }
+        wake.notify_all();
+        if (worker.joinable()) worker.join();
+    }
+};
+
+TextureCache& TextureCache::getInstance() {
+    // The director outlives the cache: it is created first, so it is destroyed last.
+    Director::getInstance();
+    static TextureCache instance;
+    return instance;
+}
+
+TextureCache::TextureCache() : impl_(std::make_shared<Impl>()) {}
+
+TextureCache::~TextureCache() {
+    impl_->stop();
+    impl_->textures.clear();
+    impl_->waiting.clear();
+}
+
+Texture* TextureCache::addImage(const std::string& path) {
+    if (path.empty()) return nullptr;
+    auto direct = impl_->textures.find(path);
+    if (direct != impl_->textures.end()) return direct->second.get();
+    std::string key = resolve(path);
+    auto it = impl_->textures.find(key);
+    if (it != impl_->textures.end()) return it->second.get();
+    Image image;
+    std::string error;
+    if (!image.loadFile(key, error)) {
+        logLine(error);
+        return nullptr;
+    }
+    Texture* t = Texture::create(image);
+    t->setKey(key);
+    impl_->textures[key] = t;
+    return t;
+}
+
+Texture* TextureCache::addImage(const Image& image, const std::string& key) {
+    auto it = impl_->textures.find(key);
+    if (it != impl_->textures.end()) return it->second.get();
+    if (image.width() <= 0 || image.height() <= 0) {
+        logLine("texture '" + key + "': empty image");
+        return nullptr;
+    }
+    Texture* t = Texture::create(image);
+    t->setKey(key);
+    impl_->textures[key] = t;
+    return t;
+}
+
+void TextureCache::addImageAsync(const std::string& path, std::function<void(Texture*)> callback) {
+    std::string key = resolve(path);
+    if (impl_->textures.count(path)) key = path;
+    auto& list = impl_->waiting[key];
+    list.push_back(std::move(callback));
+    ++impl_->pendingDeliveries;
+    if (list.size() > 1) return;  // one decode serves every request for the key
+    const std::shared_ptr<Impl>& self = impl_;
+    if (impl_->textures.count(key)) {
+        // Already loaded: still completes in a later frame, like a real load.
+        Impl::post(self, key, nullptr, nullptr);
+        return;
+    }
+    impl_->startWorker(self);
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->jobs.push_back(Impl::Job{key});
+    }
+    impl_->wake.notify_one();
+}
+
+Texture* TextureCache::getTextureForKey(const std::string& keyOrPath) const {
+    auto it = impl_->textures.find(keyOrPath);
+    if (it == impl_->textures.end()) it = impl_->textures.find(resolve(keyOrPath));
+    return it == impl_->textures.end() ? nullptr : it->second.get();
+}
+
+void TextureCache::removeTextureForKey(const std::string& keyOrPath) {
+    if (impl_->textures.erase(keyOrPath) == 0) impl_->textures.erase(resolve(keyOrPath));
+}
+
+void TextureCache::removeAllTextures() { impl_->textures.clear(); }
+
+size_t TextureCache::size() const { return impl_->textures.size(); }
+
+size_t TextureCache::pendingLoads() const { return impl_->pendingDeliveries; }
+
+void TextureCache::waitForWorker() {
+    std::unique_lock<std::mutex> lock(impl_->mutex);
+    impl_->idle.wait(lock, [this] { return impl_->stopping || (impl_->jobs.empty() && !impl_->busy); });
+}
+
+}  // namespace engine

@@ -1,0 +1,36 @@
+#include "game/app/BaseGameScene.h"
+
+#include "game/app/KTimerManager.h"
+#include "game/app/KTween.h"
+
+namespace kavro {
+
+BaseGameScene* BaseGameScene::create() {
+    auto* s = new BaseGameScene();
+    if (!s->init()) {
+        s->release();
+        return nullptr;
+    }
+    s->autorelease();
+    return s;
+}
+
+bool BaseGameScene::init() {
+    return engine::Scene::init();
+}
+
+void BaseGameScene::onEnter() {
+    engine::Scene::onEnter();
+}
+
+void BaseGameScene::onExit() {
+    engine::Scene::onExit();
+}
+
+void BaseGameScene::preOnExit() {
+    unscheduleUpdate();
+    kcom::KTimerManager::getInstance()->clearAll();
+    KTween::getInstance()->removeAllTweens();
+}
+
+}  // namespace kavro

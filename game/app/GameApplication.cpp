@@ -1,0 +1,129 @@
+#include "game/app/GameApplication.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include "engine/core/Director.h"
+#include "engine/platform/AudioEngine.h"
+#include "engine/render/Label.h"
+#include "game/app/BaseGameScene.h"
+#include "game/app/DemoScene.h"
+#include "game/app/GameConfig.h"
+#include "game/app/GameUtils.h"
+#include "game/app/KMemMng.h"
+#include "game/app/KTween.h"
+#include "game/model/GameModel.h"
+
+namespace kavro {
+
+namespace {
+
+constexpr float DESIGN_W = 1080.f;
+constexpr float DESIGN_H = 1920.f;
+constexpr float WIDE_DESIGN_W = 1271.25f;
+constexpr float MAX_FIXED_HEIGHT_W = 1440.f;
+constexpr float NARROWEST_RATIO = 1.7777778f;  // height / width of 9:16
+constexpr float WIDE_SCREEN_RATIO = 0.590625f;
+
+// Shown until the loading scene exists.
+BaseGameScene* createTitleScene() {
+    BaseGameScene* scene = BaseGameScene::create();
+    if (!scene) return nullptr;
+    engine::Label* title = engine::Label::create("brontel", "", 120.f);
+    if (title) {
+        title->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+        title->setPosition(GameUtils::SCREEN_W * 0.5f, GameUtils::SCREEN_H * 0.5f);
+        scene->addChild(title);
+    }
+    return scene;
+}
+
+}  // namespace
+
+GameApplication::GameApplication() {
+    srand48(static_cast<long>(std::time(nullptr)));
+}
+
+GameApplication::~GameApplication() {
+    if (hookScheduled_) engine::Director::getInstance()->getScheduler()->unscheduleUpdate(this);
+    GameUtils::clear();
+    clearObjectPool();
+    engine::AudioEngine::end();
+    KMemMng::mem.printMemList();
+}
+
+engine::SurfaceAttributes GameApplication::surfaceAttributes() const {
+    engine::SurfaceAttributes a;
+    a.red = a.green = a.blue = a.alpha = 8;
+    a.depth = 24;
+    a.stencil = 8;
+    a.multisampleSamples = 0;
+    return a;
+}
+
+void GameApplication::applyDesignResolution() {
+    engine::View* view = engine::Director::getInstance()->getView();
+    GameModel* model = GameModel::getInstance();
+
+    view->setDesignResolutionSize(DESIGN_W, DESIGN_H, engine::ResolutionPolicy::FIXED_HEIGHT);
+    model->screenSize = engine::Size(view->getVisibleSize().width, DESIGN_H);
+
+    if (model->screenSize.width > MAX_FIXED_HEIGHT_W) {
+        model->screenSize.width = WIDE_DESIGN_W;
+        view->setDesignResolutionSize(WIDE_DESIGN_W, DESIGN_H, engine::ResolutionPolicy::SHOW_ALL);
+    }
+    if (model->screenSize.height / model->screenSize.width > NARROWEST_RATIO) {
+        view->setDesignResolutionSize(DESIGN_W, DESIGN_H, engine::ResolutionPolicy::SHOW_ALL);
+        model->screenSize = engine::Size(DESIGN_W, DESIGN_H);
+    }
+    if (model->screenSize.width / model->screenSize.height > WIDE_SCREEN_RATIO) model->wideScreen = true;
+    GameUtils::SCREEN_W = model->screenSize.width;
+    GameUtils::SCREEN_H = model->screenSize.height;
+}
+
+bool GameApplication::applicationDidFinishLaunching() {
+    engine::Director* director = engine::Director::getInstance();
+    if (director->getView()->getTitle().empty()) director->getView()->setTitle("brontel");
+    GameUtils::init();
+    director->setAnimationInterval(1.0 / GameUtils::FPS);
+    applyDesignResolution();
+    GameConfig::init();
+
+    engine::Scene* first = nullptr;
+    if (!demoName_.empty())
+        first = DemoScene::create(demoName_);
+    else
+        first = createTitleScene();
+    if (first) director->runWithScene(first);
+
+    director->getScheduler()->scheduleUpdate(this, 0, false, [this](float dt) { update(dt); });
+    hookScheduled_ = true;
+    return true;
+}
+
+void GameApplication::update(float dt) {
+    updateObjectPool(dt);
+    const float scale = engine::Director::getInstance()->getScheduler()->getTimeScale();
+    // Tweens run in real time: undo the time scale the scheduler applied. At scale 0 nothing is left to
+    // undo, so take the frame time itself.
+    const float realDt = scale > 0.f ? dt / scale : engine::Director::getInstance()->getDeltaTime();
+    KTween::getInstance()->update(realDt);
+}
+
+void GameApplication::updateObjectPool(float dt) {
+    (void)dt;
+}
+
+void GameApplication::clearObjectPool() {}
+
+void GameApplication::applicationDidEnterBackground() {
+    engine::Director::getInstance()->stopAnimation();
+    engine::AudioEngine::pauseAll();
+}
+
+void GameApplication::applicationWillEnterForeground() {
+    engine::Director::getInstance()->startAnimation();
+    engine::AudioEngine::resumeAll();
+}
+
+}  // namespace kavro

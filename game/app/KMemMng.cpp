@@ -1,0 +1,36 @@
+#include "game/app/KMemMng.h"
+
+#include <cstdio>
+
+namespace kavro {
+
+KMemMng KMemMng::mem;
+
+void KMemMng::add(const void* address, const std::string& label) {
+    entries_[address] = label;
+}
+
+void KMemMng::remove(const void* address) {
+    entries_.erase(address);
+}
+
+std::string KMemMng::formatMemList() const {
+    std::string out;
+    char buf[32];
+    for (const auto& e : entries_) {
+        std::snprintf(buf, sizeof buf, "%p", e.first);
+        out += buf;
+        out += ' ';
+        out += e.second;
+        out += '\n';
+    }
+    return out;
+}
+
+void KMemMng::printMemList() const {
+#ifndef NDEBUG
+    std::fputs(formatMemList().c_str(), stderr);
+#endif
+}
+
+}  // namespace kavro

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "game/world/GameWorld.h"
+#include "game/world/KEffectType.h"
+#include "game/world/KPoint.h"
+#include "game/world/KRect.h"
+#include "game/world/KShape.h"
+#include "game/world/PathObject.h"
+
+namespace engine {
+class ShaderProgram;
+class Sprite;
+}  // namespace engine
+
+namespace kavro {
+
+class AngleObject;
+
+// Everything that takes part in the fight: hit points and the red flash,
+// hit shapes and contacts, teams and contact damage, components, explosion
+// and removal, and the on-screen check. Its update decides every collision.
+class GameObject : public PathObject {
+public:
+    // Teams.
+    static constexpr int32_t TEAM_NEUTRAL = 0;
+    static constexpr int32_t TEAM_PLAYER = 1;
+    static constexpr int32_t TEAM_ENEMY = 2;
+    static constexpr int32_t TEAM_ALL = 3;
+    // Collision kinds.
+    static constexpr int32_t COLLIDE_NONE = 0;
+    static constexpr int32_t COLLIDE_PROJECTILE = 1;  // hits, is never hit
+    static constexpr int32_t COLLIDE_BODY = 2;        // hits and is hit
+
+    static GameObject* create();
+    bool init() override;
+
+    // --- PathObject ---
+    float getDesRot() override;
+    void reset() override;
+    void setRect(float x, float y, float w, float h) override;
+    void destroy() override;
+    void startMoving() override;
+    void stopMoving() override;
+    void update(float dt) override;
+
+    // --- own, in slot order ---
+    virtual void onEnteredScene() {}
+    virtual void onSizeInited();
+    virtual void startDestroyAnim() {}
+    virtual void updateDestroyAnim(float dt);
+    virtual void setTotalHp(float v);
+    virtual void addComponent(GameObject* c);
+    virtual GameObject* getComponent(char index);
+    virtual void setHp(int v);
+    virtual void resetForInGamePool();
+    virtual void initTexture(const std::string& prefix, char type, float height, kcom::KRect& hitFraction,
+                             const std::string& suffix);
+    virtual void shaking() {}
+    virtual void playExplodeAnim();
+    virtual void playExplodeAnimNotDestroy();
+    virtual void playBulletImpactAnim(KEffectType kind, float scale, const engine::Vec2& point, float rotation);
+    virtual void impactObj(GameObject* other, const engine::Vec2& point, float rotation) {
+        (void)other;
+        (void)point;
+        (void)rotation;
+    }
+    virtual void playLocalEffect(KEffectType kind, const engine::Vec2& point, float rotation, float scale);
+    virtual void playGlobalEffect(KEffectType kind, const engine::Vec2& point, float rotation, float scale);
+    virtual kcom::KPoint* checkHit(GameObject* other);
+    virtual kcom::KPoint* checkRectHit(GameObject* other, kcom::KRect& otherRect);
+    virtual void checkInScene();
+
+    void setHitShapes(const std::vector<std::shared_ptr<kcom::KShape>>& shapes);
+    // Random small explosions while the destroy animation plays.
+    void updateRandomExplodeAnim(float dt);
+    // Any part of screenRect on the screen (components never are).
+    bool isOnScreen() const;
+
+    engine::Sprite* getSprite() const { return sprite; }
+    engine::Node* getEffectNode() const { return effectNode; }
+
+    int32_t objectType = 0;
+    int32_t inGameType = 0;
+    bool isHighlighted = false;
+    bool isComponent = false;
+    float hp = 1.f;
+    int8_t explodeCount = 0;
+    float maxHp = 1.f;
+    char textureType = 0;
+    std::vector<GameObject*> components;
+    float flashTimer = 0.f;
+    std::vector<std::shared_ptr<kcom::KShape>> hitShapes;
+    engine::ShaderProgram* normalProgram = nullptr;
+    AngleObject* taskOwner = nullptr;
+    float moveSpeed = 0.f;
+    int32_t dropItem = 0;
+    bool dropItemFlag = false;
+    bool randomExplode = false;
+    float shakeAmount = 0.f;
+    int8_t maxExplodeCount = 3;
+    bool hasDestroyAnim = false;
+    bool isRemoved = false;
+    float destroyTime = 0.f;
+    float destroyDuration = 0.3f;
+    float explodeScale = 50.f;
+    float flashDuration = 0.1f;
+    kcom::KRect screenRect;
+    bool inScene = false;
+    float autoRemove = 1.f;
+    float collisionTimer = 0.f;
+    float collisionInterval = 0.1f;
+    bool continuousDamage = false;
+    float explodeTimer = 0.f;
+    bool checkInSceneOn = false;
+    bool notifyStartMoving = false;
+    int32_t team = TEAM_NEUTRAL;
+    KEffectType explodeEffect = NO_EFFECT;
+    KGameLayerType layer = AIR_LAYERS;
+    int32_t contactDamage = 0;
+    int32_t pointCollider = 1;
+    int32_t collisionKind = COLLIDE_NONE;
+    std::string texturePrefix;
+    std::string textureSuffix;
+
+protected:
+    GameObject() = default;
+    ~GameObject() override;
+
+    void initProperties();
+    // The collision visit; false when a one-shot contact ended this frame's update.
+    bool visitContacts(float dt);
+    engine::Vec2 battlefieldOrigin() const;
+
+    engine::Sprite* sprite = nullptr;
+    engine::Node* effectNode = nullptr;
+};
+
+}  // namespace kavro

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "app_run.h"
+
+using app_it::runBrontel;
+using app_it::scratchDir;
+
+namespace {
+
+TEST(AppHeadless, RunsTheRequestedFramesAndPrintsOneSummaryLine) {
+    const std::string dir = scratchDir("headless_600");
+    const app_it::RunResult r =
+        runBrontel({"--headless", "--frames", "600", "--seed", "7", "--data-dir", dir + "/data"}, dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "brontel: 600 frames, 10.000 s game time (headless)\n");
+    // The store lives in the data folder, created on the way.
+    EXPECT_FALSE(app_it::slurp(dir + "/data/brontel.db").empty());
+}
+
+TEST(AppHeadless, FrameTimeOptionSetsTheGameClock) {
+    const std::string dir = scratchDir("headless_dt");
+    const app_it::RunResult r =
+        runBrontel({"--headless", "--frames", "50", "--dt", "0.02", "--data-dir", dir + "/data"}, dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "brontel: 50 frames, 1.000 s game time (headless)\n");
+}
+
+TEST(AppHeadless, DemoRunsHeadless) {
+    const std::string dir = scratchDir("headless_demo");
+    const app_it::RunResult r =
+        runBrontel({"--headless", "--demo", "--frames", "200", "--data-dir", dir + "/data"}, dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(std::regex_match(r.out, std::regex("brontel: 200 frames, [0-9.]+ s game time \\(headless\\)\n")))
+        << r.out;
+}
+
+TEST(AppHeadless, BadOptionsExitWithTwoAndOneLine) {
+    const std::string dir = scratchDir("headless_bad");
+    const std::vector<std::vector<std::string>> cases = {
+        {"--frames"}, {"--frames", "abc"}, {"--nonsense"}, {"--mode", "hard"}, {"--demo", "unknown"}};
+    for (const auto& args : cases) {
+        const app_it::RunResult r = runBrontel(args, dir);
+        EXPECT_EQ(r.exitCode, 2) << args[0];
+        EXPECT_TRUE(r.out.empty()) << args[0];
+        ASSERT_FALSE(r.err.empty()) << args[0];
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_EQ(r.err.rfind("brontel: ", 0), 0u) << r.err;
+    }
+}
+
+TEST(AppHeadless, HelpListsTheOptionsAndExitsCleanly) {
+    const std::string dir = scratchDir("headless_help");
+    const app_it::RunResult r = runBrontel({"--help"}, dir);
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char* option : {"--headless", "--frames", "--dt", "--seed", "--data-dir", "--assets", "--screenshot",
+                               "--demo", "--stage", "--mode", "--server", "--touch-script"})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
+TEST(AppHeadless, MalformedTouchScriptIsRejectedWithItsName) {
+    const std::string dir = scratchDir("headless_script");
+    {
+        std::ofstream script(dir + "/touches.txt");
+        script << "10 down 100 100\nnot a line\n";
+    }
+    const app_it::RunResult r = runBrontel(
+        {"--headless", "--frames", "20", "--touch-script", dir + "/touches.txt", "--data-dir", dir + "/data"}, dir);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("touches.txt"), std::string::npos) << r.err;
+}
+
+TEST(AppHeadless, ScriptedPressOnTheDemoButtonRunsThrough) {
+    const std::string dir = scratchDir("headless_press");
+    {
+        std::ofstream script(dir + "/touches.txt");
+        script << "# press and release the demo button\n5 down 540 380\n8 up 540 380\n";
+    }
+    const app_it::RunResult r = runBrontel(
+        {"--headless", "--demo", "--frames", "20", "--touch-script", dir + "/touches.txt", "--data-dir", dir + "/data"},
+        dir);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AppHeadless, UnusableDataFolderIsReportedOnceAndTheRunGoesOn) {
+    const std::string dir = scratchDir("headless_nodata");
+    const app_it::RunResult r =
+        runBrontel({"--headless", "--frames", "10", "--data-dir", "/proc/brontel-no-such/data"}, dir);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "brontel: 10 frames, 0.167 s game time (headless)\n");
+    EXPECT_NE(r.err.find("/proc/brontel-no-such/data"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+}
+
+TEST(AppHeadless, DesktopWithoutADisplaySuggestsHeadless) {
+    const std::string dir = scratchDir("desktop_nodisplay");
+    const app_it::RunResult r = runBrontel({"--frames", "3", "--data-dir", dir + "/data"}, dir,
+                                           {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+#include "support/WorldFixture.h"
+
+#include <algorithm>
+
+#include "engine/core/Director.h"
+#include "game/app/GameUtils.h"
+#include "game/app/GlobalVals.h"
+#include "game/world/GameObject.h"
+#include "game/world/TargetSearch.h"
+
+namespace testing_support {
+
+kavro::GameObject* TestWorld::findTarget(kavro::KTargetType type, kavro::PathObject* seeker, bool exclusive,
+                                         float minDistance, float fromRotation, float toRotation) {
+    return kavro::TargetSearch::find(objects, character, type, seeker, exclusive, minDistance, fromRotation,
+                                     toRotation);
+}
+
+void TestWorld::clearTargetMarks() {
+    for (kavro::GameObject* o : objects) o->isTargeted = false;
+}
+
+void TestWorld::removeObj(kavro::GameObject* obj) {
+    auto it = std::find(removeQueue.begin(), removeQueue.end(), obj);
+    if (it != removeQueue.end()) removeQueue.erase(it);
+    removeQueue.push_back(obj);
+}
+
+kavro::PathObject* TestWorld::createEffect(kavro::KEffectType kind, kavro::GameObject* source,
+                                           const engine::Vec2& position, float rotation, float size, char,
+                                           engine::Node* parent) {
+    effects.push_back({kind, source, position, size, parent});
+    kavro::PathObject* e = kavro::PathObject::create();
+    (parent ? parent : layer_)->addChild(e);
+    e->setPosition(position);
+    e->setRotation(rotation);
+    return e;
+}
+
+void TestWorld::flush() {
+    for (kavro::GameObject* o : removeQueue) {
+        auto it = std::find(objects.begin(), objects.end(), o);
+        if (it != objects.end()) objects.erase(it);
+        detached.push_back(o);
+        if (!o->isComponent) o->removeFromParent();
+    }
+    removeQueue.clear();
+}
+
+void WorldFixture::SetUp() {
+    EngineFixture::SetUp();
+    savedW_ = kavro::GameUtils::SCREEN_W;
+    savedH_ = kavro::GameUtils::SCREEN_H;
+    savedDebug_ = GlobalVals::isDebug;
+    kavro::GameUtils::SCREEN_W = 1080.f;
+    kavro::GameUtils::SCREEN_H = 1920.f;
+    GlobalVals::isDebug = false;
+    kavro::GameUtils::init();
+
+    scene_ = kavro::BaseGameScene::create();
+    runScene(scene_);
+    kavro::GameUtils::gameScene = scene_;
+    engine::Node* stage = engine::Node::create();
+    engine::Node* layers = engine::Node::create();
+    layer_ = engine::Node::create();
+    scene_->addChild(stage);
+    stage->addChild(layers);
+    layers->addChild(layer_);
+    world_ = std::make_unique<TestWorld>(layer_);
+    kavro::GameWorld::setCurrent(world_.get());
+}
+
+void WorldFixture::TearDown() {
+    kavro::GameWorld::setCurrent(nullptr);
+    kavro::GameUtils::gameScene = nullptr;
+    scene_ = nullptr;
+    layer_ = nullptr;
+    EngineFixture::TearDown();
+    world_.reset();
+    kavro::GameUtils::clear();
+    kavro::GameUtils::SCREEN_W = savedW_;
+    kavro::GameUtils::SCREEN_H = savedH_;
+    GlobalVals::isDebug = savedDebug_;
+}
+
+kavro::GameObject* WorldFixture::addObject(kavro::GameObject* obj) {
+    world_->objects.push_back(obj);
+    layer_->addChild(obj);
+    return obj;
+}
+
+void WorldFixture::step(int frames, float dt) {
+    for (int i = 0; i < frames; ++i) {
+        world_->flush();
+        engine::Director::getInstance()->mainLoop(dt);
+    }
+}
+
+int WorldFixture::stepUntil(const std::function<bool()>& done, int maxFrames, float dt) {
+    for (int i = 1; i <= maxFrames; ++i) {
+        step(1, dt);
+        if (done()) return i;
+    }
+    return -1;
+}
+
+void WorldFixture::setTimeScale(float s) {
+    engine::Director::getInstance()->setTimeScale(s);
+}
+
+}  // namespace testing_support
