@@ -36,8 +36,8 @@ Scene* buildScene(int n, float scale = 1.f) {
     const Size design = Director::getInstance()->getView()->getDesignResolutionSize();
     for (int i = 0; i < n; ++i) {
         int f = i % 64;
-        Sprite* s = Sprite::createWithSpriteFrame(
-            SpriteFrame::create(atlas, Rect(static_cast<float>((f % 8) * 32), static_cast<float>((f / 8) * 32), 32, 32)));
+        Sprite* s = Sprite::createWithSpriteFrame(SpriteFrame::create(
+            atlas, Rect(static_cast<float>((f % 8) * 32), static_cast<float>((f / 8) * 32), 32, 32)));
         s->setPosition(static_cast<float>((i * 37) % static_cast<int>(design.width)),
                        static_cast<float>((i * 91) % static_cast<int>(design.height)));
         s->setRotation(static_cast<float>(i % 360));
@@ -78,8 +78,8 @@ void BM_DesktopSpriteFrame(benchmark::State& state) {
     state.counters["draw_calls"] = backend.renderer()->lastFrameStats().drawCalls;
     state.counters["sprites"] = static_cast<double>(state.range(0));
     state.counters["sprite_px"] = 16.0 * static_cast<double>(state.range(1));  // on the 540x960 window
-    state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                        benchmark::Counter::kIsRate);
+    state.counters["frames_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     d->reset();
     d->setRenderer(nullptr);
     backend.close();

@@ -54,7 +54,8 @@ void DrawNode::drawPolygon(const Vec2* vertices, int count, const Color4F& fill,
             triangles_.insert(triangles_.end(), {{vertices[0], fill}, {vertices[i], fill}, {vertices[i + 1], fill}});
     }
     if (borderWidth > 0.f && border.a > 0.f) {
-        for (int i = 0; i < count; ++i) addQuadAlong(vertices[i], vertices[(i + 1) % count], borderWidth * 0.5f, border);
+        for (int i = 0; i < count; ++i)
+            addQuadAlong(vertices[i], vertices[(i + 1) % count], borderWidth * 0.5f, border);
     }
 }
 

@@ -4,10 +4,18 @@
 #include <SDL_image.h>
 
 #include <cstring>
+#include <mutex>
 
 namespace engine {
 
 namespace {
+
+// SDL_image loads its codecs on first use; do it once, so the texture worker and
+// the main thread never race on that set-up.
+void ensureCodecs() {
+    static std::once_flag once;
+    std::call_once(once, [] { IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG); });
+}
 
 // Converts whatever SDL_image produced to RGBA bytes, top row first.
 bool takeSurface(SDL_Surface* loaded, int& width, int& height, std::vector<uint8_t>& pixels, std::string& reason) {
@@ -38,6 +46,7 @@ bool takeSurface(SDL_Surface* loaded, int& width, int& height, std::vector<uint8
 }  // namespace
 
 bool Image::loadFile(const std::string& path, std::string& error) {
+    ensureCodecs();
     SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
     if (!rw) {
         error = "cannot open image '" + path + "'";
@@ -59,6 +68,7 @@ bool Image::loadMemory(const uint8_t* data, size_t size, std::string& error) {
         error = "cannot decode image from memory: no data";
         return false;
     }
+    ensureCodecs();
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
     std::string reason;
     int w = 0, h = 0;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,6 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <sys/stat.h>
 
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Texture.h"
@@ -215,7 +215,9 @@ void Label::setAlignment(TextHAlignment h, TextVAlignment v) {
     dirty_ = true;
 }
 
-void Label::setTextColor(const Color4B& color) { textColor_ = color; }
+void Label::setTextColor(const Color4B& color) {
+    textColor_ = color;
+}
 
 void Label::layout() {
     lines_.clear();
@@ -285,7 +287,7 @@ void Label::updateContent() {
             int ty = y0 + y;
             if (ty < 0 || ty >= H) continue;
             const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
-                                                               static_cast<size_t>(y) * argb->pitch);
+                                                                static_cast<size_t>(y) * argb->pitch);
             for (int x = 0; x < argb->w; ++x) {
                 int tx = left + x;
                 if (tx < 0 || tx >= W) continue;
@@ -302,8 +304,10 @@ void Label::updateContent() {
         sprite_->getTexture()->updatePixels(std::move(px));
     } else {
         Texture* t = Texture::create(W, H, std::move(px));
-        if (!sprite_) sprite_ = Sprite::createWithTexture(t);
-        else sprite_->setTexture(t);
+        if (!sprite_)
+            sprite_ = Sprite::createWithTexture(t);
+        else
+            sprite_->setTexture(t);
     }
     hasTexture_ = true;
 }
@@ -317,7 +321,8 @@ void Label::visit(Renderer* renderer, const AffineTransform& parentTransform) {
 void Label::draw(Renderer* renderer, const AffineTransform& transform) {
     if (!renderer || !hasTexture_ || !sprite_) return;
     const Color3B& c = getDisplayedColor();
-    sprite_->setColor(Color3B(static_cast<uint8_t>(textColor_.r * c.r / 255), static_cast<uint8_t>(textColor_.g * c.g / 255),
+    sprite_->setColor(Color3B(static_cast<uint8_t>(textColor_.r * c.r / 255),
+                              static_cast<uint8_t>(textColor_.g * c.g / 255),
                               static_cast<uint8_t>(textColor_.b * c.b / 255)));
     sprite_->setOpacity(static_cast<uint8_t>(textColor_.a * getDisplayedOpacity() / 255));
     sprite_->draw(renderer, transform);

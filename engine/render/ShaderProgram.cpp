@@ -69,7 +69,9 @@ void ShaderProgram::setUniform(const std::string& name, int kind, const float* v
     ++uniformsVersion_;
 }
 
-void ShaderProgram::setUniformFloat(const std::string& name, float v) { setUniform(name, 1, &v); }
+void ShaderProgram::setUniformFloat(const std::string& name, float v) {
+    setUniform(name, 1, &v);
+}
 
 void ShaderProgram::setUniformVec2(const std::string& name, const Vec2& v) {
     float f[2] = {v.x, v.y};
@@ -81,7 +83,9 @@ void ShaderProgram::setUniformVec4(const std::string& name, const Color4F& v) {
     setUniform(name, 4, f);
 }
 
-void ShaderProgram::setGpuReleaser(GpuReleaser releaser) { g_releaser = releaser; }
+void ShaderProgram::setGpuReleaser(GpuReleaser releaser) {
+    g_releaser = releaser;
+}
 
 ShaderProgram::~ShaderProgram() {
     if (gpuProgram && g_releaser) g_releaser(gpuProgram, gpuGeneration);

@@ -74,7 +74,9 @@ bool Sprite::setSpriteFrame(const std::string& frameName) {
     return true;
 }
 
-Texture* Sprite::getTexture() const { return frame_ ? frame_->getTexture() : nullptr; }
+Texture* Sprite::getTexture() const {
+    return frame_ ? frame_->getTexture() : nullptr;
+}
 
 void Sprite::setTexture(Texture* texture) {
     if (!texture) {
@@ -85,10 +87,16 @@ void Sprite::setTexture(Texture* texture) {
     setSpriteFrame(SpriteFrame::create(texture, Rect(Vec2(), s), false, Vec2(), s));
 }
 
-void Sprite::setFlippedX(bool flipped) { flippedX_ = flipped; }
-void Sprite::setFlippedY(bool flipped) { flippedY_ = flipped; }
+void Sprite::setFlippedX(bool flipped) {
+    flippedX_ = flipped;
+}
+void Sprite::setFlippedY(bool flipped) {
+    flippedY_ = flipped;
+}
 
-void Sprite::setProgram(ShaderProgram* program) { program_ = program ? program : ShaderProgram::getDefault(); }
+void Sprite::setProgram(ShaderProgram* program) {
+    program_ = program ? program : ShaderProgram::getDefault();
+}
 
 void Sprite::setMesh(std::vector<MeshVertex> vertices, std::vector<uint16_t> indices) {
     meshVertices_ = std::move(vertices);

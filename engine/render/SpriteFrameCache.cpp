@@ -1,11 +1,10 @@
 #include "engine/render/SpriteFrameCache.h"
 
-#include <pugixml.hpp>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <pugixml.hpp>
 
 #include "engine/platform/FileUtils.h"
 #include "engine/render/TextureCache.h"
@@ -299,7 +298,9 @@ std::vector<std::string> SpriteFrameCache::frameNamesOf(const std::string& plist
     return it == plists_.end() ? std::vector<std::string>() : it->second;
 }
 
-void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) { frames_.erase(name); }
+void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) {
+    frames_.erase(name);
+}
 
 void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& plistPath) {
     auto it = plists_.find(plistPath);

@@ -8,9 +8,13 @@ namespace {
 Texture::GpuReleaser g_releaser = nullptr;
 }
 
-void Texture::setGpuReleaser(GpuReleaser releaser) { g_releaser = releaser; }
+void Texture::setGpuReleaser(GpuReleaser releaser) {
+    g_releaser = releaser;
+}
 
-Texture* Texture::create(const Image& image) { return create(image.width(), image.height(), image.pixels()); }
+Texture* Texture::create(const Image& image) {
+    return create(image.width(), image.height(), image.pixels());
+}
 
 Texture* Texture::create(int width, int height, std::vector<uint8_t> rgba) {
     auto* t = new Texture();

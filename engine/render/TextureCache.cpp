@@ -24,7 +24,9 @@ std::string resolve(const std::string& path) {
     return full.empty() ? path : full;
 }
 
-void logLine(const std::string& message) { std::fprintf(stderr, "brontel: %s\n", message.c_str()); }
+void logLine(const std::string& message) {
+    std::fprintf(stderr, "brontel: %s\n", message.c_str());
+}
 
 }  // namespace
 
@@ -225,11 +227,17 @@ void TextureCache::removeTextureForKey(const std::string& keyOrPath) {
     if (impl_->textures.erase(keyOrPath) == 0) impl_->textures.erase(resolve(keyOrPath));
 }
 
-void TextureCache::removeAllTextures() { impl_->textures.clear(); }
+void TextureCache::removeAllTextures() {
+    impl_->textures.clear();
+}
 
-size_t TextureCache::size() const { return impl_->textures.size(); }
+size_t TextureCache::size() const {
+    return impl_->textures.size();
+}
 
-size_t TextureCache::pendingLoads() const { return impl_->pendingDeliveries; }
+size_t TextureCache::pendingLoads() const {
+    return impl_->pendingDeliveries;
+}
 
 void TextureCache::waitForWorker() {
     std::unique_lock<std::mutex> lock(impl_->mutex);

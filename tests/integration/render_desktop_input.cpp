@@ -1,9 +1,8 @@
 // Window events of the desktop backend (offscreen video driver): mouse and
 // fingers become touches in design units, text input reaches the focused
 // receiver, minimising reaches the application, quit ends polling.
-#include <gtest/gtest.h>
-
 #include <SDL2/SDL.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>

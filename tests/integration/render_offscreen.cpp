@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/ShaderProgram.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/SpriteFrame.h"
 #include "engine/render/Texture.h"
 
 using namespace engine;
@@ -128,6 +130,27 @@ TEST_F(RenderOffscreen, SpriteLandsAtItsPositionUprightWithItsColours) {
     expectColor(at(40, 45), 0, 255, 0, "right of the sprite");
 }
 
+TEST_F(RenderOffscreen, RotatedAtlasFrameIsDrawnUpright) {
+    // An upright 8x16 image, red on top and blue below, stored turned clockwise:
+    // 16 wide and 8 high, its top now on the right.
+    std::vector<uint8_t> px(16 * 8 * 4);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) {
+            uint8_t* p = &px[(static_cast<size_t>(y) * 16 + x) * 4];
+            p[0] = x >= 8 ? 255 : 0;
+            p[2] = x >= 8 ? 0 : 255;
+            p[3] = 255;
+        }
+    Texture* t = Texture::create(16, 8, std::move(px));
+    Sprite* s = Sprite::createWithSpriteFrame(SpriteFrame::create(t, Rect(0, 0, 8, 16), true));
+    s->setPosition(50.f, 100.f);  // covers x 46..54, y 92..108
+    scene_->addChild(s);
+    frame();
+    expectColor(at(50, 105), 255, 0, 0, "upright top");
+    expectColor(at(50, 95), 0, 0, 255, "upright bottom");
+    expectColor(at(44, 100), 0, 255, 0, "8 wide, not 16");
+}
+
 TEST_F(RenderOffscreen, TransformColourAndOpacityReachThePixels) {
     Sprite* s = addSprite(halfAndHalf(16), 50.f, 100.f);
     s->setScale(2.f);
@@ -190,9 +213,8 @@ void main() {
 }
 
 TEST_F(RenderOffscreen, BrokenShaderFallsBackToTheDefaultProgram) {
-    ShaderProgram* broken =
-        ShaderProgram::createWithSource(ShaderProgram::standardVertexSource(), "#version 100\nvoid main() { nope }",
-                                        "broken");
+    ShaderProgram* broken = ShaderProgram::createWithSource(ShaderProgram::standardVertexSource(),
+                                                            "#version 100\nvoid main() { nope }", "broken");
     broken->retain();
     Sprite* s = addSprite(halfAndHalf(16), 30.f, 50.f);
     s->setProgram(broken);
@@ -282,14 +304,23 @@ TEST_F(RenderOffscreen, ScreenshotIsAPngOfTheLastFrame) {
 }
 
 TEST(RenderOffscreenNoDisplay, OpenFailsWithTheAdviceLine) {
-    // Only meaningful when no video driver can start at all; the offscreen driver always can.
-    DesktopBackend backend;
-    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
-    std::string error;
-    bool opened = backend.open(BackendConfig{}, error);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ASSERT_FALSE(opened);
-    EXPECT_EQ(error, "no display available; run with --headless (or set SDL_VIDEODRIVER=offscreen)");
+    // A driver that cannot start, and one that starts without windows or GL.
+    const char* previous = std::getenv("SDL_VIDEODRIVER");
+    std::string restore = previous ? previous : "";
+    for (const char* driver : {"no-such-driver", "dummy"}) {
+        SCOPED_TRACE(driver);
+        DesktopBackend backend;
+        setenv("SDL_VIDEODRIVER", driver, 1);
+        std::string error;
+        bool opened = backend.open(BackendConfig{}, error);
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(error, "no display available; run with --headless (or set SDL_VIDEODRIVER=offscreen)");
+        backend.close();
+    }
+    if (restore.empty())
+        unsetenv("SDL_VIDEODRIVER");
+    else
+        setenv("SDL_VIDEODRIVER", restore.c_str(), 1);
 }
 
 }  // namespace

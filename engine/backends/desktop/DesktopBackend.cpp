@@ -1,8 +1,7 @@
 #include "engine/backends/desktop/DesktopBackend.h"
 
-#include <SDL.h>
-
 #include <GLES2/gl2.h>
+#include <SDL.h>
 
 #include <algorithm>
 #include <chrono>
@@ -56,7 +55,9 @@ int touchIdFor(SDL_FingerID finger) {
 
 DesktopBackend::DesktopBackend() = default;
 
-DesktopBackend::~DesktopBackend() { close(); }
+DesktopBackend::~DesktopBackend() {
+    close();
+}
 
 bool DesktopBackend::open(const BackendConfig& config, std::string& error) {
     if (window_) return true;
@@ -99,6 +100,9 @@ bool DesktopBackend::open(const BackendConfig& config, std::string& error) {
         gles_ = gles;
     }
     if (!context_) {
+        // The dummy driver starts but has neither windows nor GL: no display either.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver && std::strcmp(driver, "dummy") == 0) error = kNoDisplay;
         if (window_) SDL_DestroyWindow(window_);
         window_ = nullptr;
         if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -149,9 +153,13 @@ void DesktopBackend::close() {
     ownsVideo_ = false;
 }
 
-Renderer* DesktopBackend::renderer() { return renderer_.get(); }
+Renderer* DesktopBackend::renderer() {
+    return renderer_.get();
+}
 
-AudioBackend* DesktopBackend::audio() { return audioOpen_ ? audio_.get() : nullptr; }
+AudioBackend* DesktopBackend::audio() {
+    return audioOpen_ ? audio_.get() : nullptr;
+}
 
 void DesktopBackend::updateFrameSize() {
     if (!window_) return;
@@ -177,6 +185,21 @@ void DesktopBackend::syncTextInput() {
     else
         SDL_StopTextInput();
     textInputOn_ = want;
+}
+
+void DesktopBackend::enterBackground() {
+    if (minimised_) return;
+    minimised_ = true;
+    EventDispatcher::getInstance().cancelAllTouches();
+    mouseDown_ = false;
+    if (Application* app = Application::getInstance()) app->applicationDidEnterBackground();
+}
+
+void DesktopBackend::enterForeground() {
+    if (!minimised_) return;
+    minimised_ = false;
+    updateFrameSize();
+    if (Application* app = Application::getInstance()) app->applicationWillEnterForeground();
 }
 
 bool DesktopBackend::handleEvent(const SDL_Event& e) {
@@ -217,25 +240,22 @@ bool DesktopBackend::handleEvent(const SDL_Event& e) {
                     updateFrameSize();
                     break;
                 case SDL_WINDOWEVENT_MINIMIZED:
-                    if (!minimised_) {
-                        minimised_ = true;
-                        ed.cancelAllTouches();
-                        mouseDown_ = false;
-                        if (Application* app = Application::getInstance()) app->applicationDidEnterBackground();
-                    }
+                    enterBackground();
                     break;
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_SHOWN:
                 case SDL_WINDOWEVENT_EXPOSED:
-                    if (minimised_) {
-                        minimised_ = false;
-                        updateFrameSize();
-                        if (Application* app = Application::getInstance()) app->applicationWillEnterForeground();
-                    }
+                    enterForeground();
                     break;
                 default:
                     break;
             }
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            enterBackground();
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            enterForeground();
             break;
         case SDL_TEXTINPUT:
             if (TextInput::isActive()) TextInput::insertText(e.text.text);

@@ -46,6 +46,9 @@ private:
     void updateFrameSize();
     Vec2 windowToFramePixels(float x, float y) const;
     void syncTextInput();
+    // Minimised (or the OS took the app away) and back; each notice once.
+    void enterBackground();
+    void enterForeground();
 
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;

@@ -48,11 +48,16 @@ void releaseProgram(uint32_t program, uint32_t generation) {
 
 GLenum factor(BlendFunc::Factor f) {
     switch (f) {
-        case BlendFunc::ZERO: return GL_ZERO;
-        case BlendFunc::ONE: return GL_ONE;
-        case BlendFunc::SRC_ALPHA: return GL_SRC_ALPHA;
-        case BlendFunc::ONE_MINUS_SRC_ALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-        case BlendFunc::DST_COLOR: return GL_DST_COLOR;
+        case BlendFunc::ZERO:
+            return GL_ZERO;
+        case BlendFunc::ONE:
+            return GL_ONE;
+        case BlendFunc::SRC_ALPHA:
+            return GL_SRC_ALPHA;
+        case BlendFunc::ONE_MINUS_SRC_ALPHA:
+            return GL_ONE_MINUS_SRC_ALPHA;
+        case BlendFunc::DST_COLOR:
+            return GL_DST_COLOR;
     }
     return GL_ONE;
 }
@@ -74,8 +79,8 @@ GLuint compile(GLenum type, const std::string& source, std::string& error) {
     if (ok != GL_TRUE) {
         char log[1024] = {0};
         glGetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
-        error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader does not compile: " +
-                firstLine(log);
+        error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+                " shader does not compile: " + firstLine(log);
         glDeleteShader(shader);
         return 0;
     }
@@ -121,7 +126,9 @@ GLRenderer::GLRenderer() {
     scissors_.reserve(8);
 }
 
-GLRenderer::~GLRenderer() { shutdown(); }
+GLRenderer::~GLRenderer() {
+    shutdown();
+}
 
 bool GLRenderer::init(std::string& error) {
     const GLubyte* version = glGetString(GL_VERSION);
@@ -253,8 +260,8 @@ void GLRenderer::drawTriangles(Texture* texture, ShaderProgram* program, BlendFu
     ++current_.commands;
     if (!vertices || !indices || vertexCount == 0 || indexCount == 0 || vertexCount > kMaxBatchVertices) return;
     if (!program) program = ShaderProgram::getDefault();
-    if (batchKind_ != Kind::TRIANGLES || texture != batchTexture_ || program != batchProgram_ ||
-        blend != batchBlend_ || vertices_.size() + vertexCount > kMaxBatchVertices)
+    if (batchKind_ != Kind::TRIANGLES || texture != batchTexture_ || program != batchProgram_ || blend != batchBlend_ ||
+        vertices_.size() + vertexCount > kMaxBatchVertices)
         flush();
     batchKind_ = Kind::TRIANGLES;
     batchTexture_ = texture;

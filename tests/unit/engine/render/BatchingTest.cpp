@@ -54,8 +54,8 @@ TEST_F(Batching, SpritesOfOneAtlasAreOneDrawCall) {
 TEST_F(Batching, EachChangeOfStateStartsABatch) {
     // Held across cases: each case's frames drain the autorelease pool.
     RefPtr<Texture> keepA = blankTexture(4, 4), keepB = blankTexture(4, 4);
-    RefPtr<ShaderProgram> keepOther = ShaderProgram::createWithSource(
-        ShaderProgram::standardVertexSource(), ShaderProgram::standardFragmentSource(), "other");
+    RefPtr<ShaderProgram> keepOther = ShaderProgram::createWithSource(ShaderProgram::standardVertexSource(),
+                                                                      ShaderProgram::standardFragmentSource(), "other");
     Texture* a = keepA.get();
     Texture* b = keepB.get();
     ShaderProgram* other = keepOther.get();
@@ -65,17 +65,22 @@ TEST_F(Batching, EachChangeOfStateStartsABatch) {
         uint32_t drawCalls;
     };
     const Case cases[] = {
-        {"alternating textures", [](Sprite* s, int i, Texture* a, Texture* b, ShaderProgram*) { s->setTexture(i % 2 ? b : a); }, 100},
+        {"alternating textures",
+         [](Sprite* s, int i, Texture* a, Texture* b, ShaderProgram*) { s->setTexture(i % 2 ? b : a); }, 100},
         {"alternating programs",
          [](Sprite* s, int i, Texture*, Texture*, ShaderProgram* p) { s->setProgram(i % 2 ? p : nullptr); }, 100},
         {"alternating blend",
-         [](Sprite* s, int i, Texture*, Texture*, ShaderProgram*) { s->setBlendFunc(i % 2 ? kBlendAdditive : kBlendAlpha); },
+         [](Sprite* s, int i, Texture*, Texture*, ShaderProgram*) {
+             s->setBlendFunc(i % 2 ? kBlendAdditive : kBlendAlpha);
+         },
          100},
         {"textures grouped in halves",
          [](Sprite* s, int i, Texture* a, Texture* b, ShaderProgram*) { s->setTexture(i < 50 ? a : b); }, 2},
-        {"default program named or not", [](Sprite* s, int i, Texture*, Texture*, ShaderProgram*) {
+        {"default program named or not",
+         [](Sprite* s, int i, Texture*, Texture*, ShaderProgram*) {
              s->setProgram(i % 2 ? ShaderProgram::getDefault() : nullptr);
-         }, 1},
+         },
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "support/EngineFixture.h"
-#include "unit/engine/platform/TempDir.h"
 #include "engine/render/Image.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TextureCache.h"
+#include "support/EngineFixture.h"
+#include "unit/engine/platform/TempDir.h"
 
 namespace render_test {
 

@@ -59,8 +59,8 @@ TEST_F(PlistReading, EveryFormatGivesRectOffsetRotationAndSourceSize) {
         SCOPED_TRACE(c.label);
         cache.removeAll();
         std::string error;
-        ASSERT_TRUE(cache.addSpriteFramesFromString(plist("<key>f.png</key><dict>" + c.frame + "</dict>", meta(c.format)),
-                                                    tex, c.label, &error))
+        ASSERT_TRUE(cache.addSpriteFramesFromString(
+            plist("<key>f.png</key><dict>" + c.frame + "</dict>", meta(c.format)), tex, c.label, &error))
             << error;
         SpriteFrame* f = cache.getSpriteFrameByName("f.png");
         ASSERT_NE(f, nullptr);
@@ -88,11 +88,10 @@ TEST_F(PlistReading, UntrimmedFrameWithoutOffsetOrSourceSizeUsesItsRect) {
 TEST_F(PlistReading, FileFindsItsTextureAndRegistersAliases) {
     writePng("sheet.png", 64, 32);
     std::string path = dir_.write(
-        "sheet.plist",
-        plist("<key>one</key><dict><key>textureRect</key><string>{{0,0},{4,4}}</string>"
-              "<key>aliases</key><array><string>uno</string><string>eins</string></array></dict>"
-              "<key>two</key><dict><key>textureRect</key><string>{{4,0},{4,4}}</string></dict>",
-              meta(3)));
+        "sheet.plist", plist("<key>one</key><dict><key>textureRect</key><string>{{0,0},{4,4}}</string>"
+                             "<key>aliases</key><array><string>uno</string><string>eins</string></array></dict>"
+                             "<key>two</key><dict><key>textureRect</key><string>{{4,0},{4,4}}</string></dict>",
+                             meta(3)));
     std::string error;
     ASSERT_TRUE(cache.addSpriteFramesWithFile(path, &error)) << error;
     EXPECT_TRUE(cache.isPlistLoaded(path));
@@ -137,9 +136,11 @@ TEST_F(PlistReading, MalformedFilesAreRejectedWithOneLineNamingTheFile) {
         {"not xml", "<plist><dict><key>frames", "not valid XML"},
         {"no frames", "<plist version=\"1.0\"><dict><key>metadata</key><dict/></dict></plist>", "no \"frames\""},
         {"not a plist", "<html/>", "no top-level"},
-        {"bad rect", plist(good + "<key>b</key><dict><key>textureRect</key><string>{{0,0},{4}}</string></dict>", meta(3)),
+        {"bad rect",
+         plist(good + "<key>b</key><dict><key>textureRect</key><string>{{0,0},{4}}</string></dict>", meta(3)),
          "frame \"b\": \"textureRect\" is not a {{x,y},{w,h}} rectangle"},
-        {"missing rect", plist(good + "<key>b</key><dict><key>spriteOffset</key><string>{0,0}</string></dict>", meta(3)),
+        {"missing rect",
+         plist(good + "<key>b</key><dict><key>spriteOffset</key><string>{0,0}</string></dict>", meta(3)),
          "frame \"b\": missing \"textureRect\""},
         {"empty rect", plist("<key>b</key><dict><key>frame</key><string>{{0,0},{0,4}}</string></dict>", meta(2)),
          "empty rectangle"},

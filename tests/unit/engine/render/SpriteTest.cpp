@@ -64,7 +64,8 @@ TEST_F(SpriteQuad, WorldTransformIsAppliedToTheVertices) {
 
 TEST_F(SpriteQuad, TrimmedFrameSitsAtItsOffsetInsideTheOriginalBox) {
     // 4x6 of a 10x10 original, moved 2 right and 1 down from the centre.
-    Sprite* s = Sprite::createWithSpriteFrame(SpriteFrame::create(tex, Rect(0, 0, 4, 6), false, Vec2(2, -1), Size(10, 10)));
+    Sprite* s =
+        Sprite::createWithSpriteFrame(SpriteFrame::create(tex, Rect(0, 0, 4, 6), false, Vec2(2, -1), Size(10, 10)));
     EXPECT_EQ(s->getContentSize(), Size(10, 10));
     const auto& v = s->buildVertices(AffineTransform::identity());
     expectXY(v[0], 5, 1, "bl");

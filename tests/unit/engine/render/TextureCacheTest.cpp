@@ -1,3 +1,4 @@
+#include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -160,10 +161,36 @@ TEST_F(TextureLoading, ExitingWithALoadInFlightIsClean) {
         ::testing::ExitedWithCode(0), "");
 }
 
+TEST(ImageJpeg, DecodesFromFileAndMemory) {
+    testing_support::TempDir dir;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 16, 8, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(s, nullptr);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 200, 40, 90, 255));
+    std::string path = dir.file("photo.jpg");
+    ASSERT_EQ(IMG_SaveJPG(s, path.c_str(), 95), 0) << IMG_GetError();
+    SDL_FreeSurface(s);
+
+    Image fromFile;
+    std::string error;
+    ASSERT_TRUE(fromFile.loadFile(path, error)) << error;
+    EXPECT_EQ(fromFile.width(), 16);
+    EXPECT_EQ(fromFile.height(), 8);
+    EXPECT_NEAR(fromFile.pixels()[0], 200, 6);
+    EXPECT_NEAR(fromFile.pixels()[1], 40, 6);
+    EXPECT_EQ(fromFile.pixels()[3], 255);
+
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Image fromMemory;
+    ASSERT_TRUE(fromMemory.loadMemory(bytes.data(), bytes.size(), error)) << error;
+    EXPECT_EQ(fromMemory.pixels(), fromFile.pixels());
+}
+
 TEST(ImagePng, SavedPixelsComeBackExactly) {
     testing_support::TempDir dir;
     std::vector<uint8_t> px;
-    for (int i = 0; i < 5 * 3; ++i) px.insert(px.end(), {uint8_t(i * 10), uint8_t(255 - i), uint8_t(i), uint8_t(i * 17)});
+    for (int i = 0; i < 5 * 3; ++i)
+        px.insert(px.end(), {uint8_t(i * 10), uint8_t(255 - i), uint8_t(i), uint8_t(i * 17)});
     Image out;
     out.assign(5, 3, px);
     std::string error;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -217,7 +218,16 @@ TEST_F(GameObjectTest, DeathSoundFollowsTheExplosionKind) {
     engine::HeadlessAudio audio;
     auto& files = engine::FileUtils::getInstance();
     std::vector<std::string> savedPaths = files.getSearchPaths();
-    files.setSearchPaths({std::string(BRONTEL_TEST_BINARY_DIR) + "/assets"});
+    // The generated sounds: where the test environment says, else in this build.
+    std::vector<std::string> assetDirs;
+    const char* env = std::getenv("BRONTEL_ASSETS");
+    std::string dirs = env ? env : std::string(BRONTEL_TEST_BINARY_DIR) + "/assets";
+    for (size_t from = 0, to; from <= dirs.size(); from = to + 1) {
+        to = dirs.find(':', from);
+        if (to == std::string::npos) to = dirs.size();
+        if (to > from) assetDirs.push_back(dirs.substr(from, to - from));
+    }
+    files.setSearchPaths(assetDirs);
     engine::AudioEngine::setBackend(&audio);
     kavro::SoundManager::getInstance()->reset();
     struct Case {
