@@ -31,4 +31,16 @@ inline void k_decodeBuff7(char* buffer, size_t length) {
     k_decodeBuff7(reinterpret_cast<uint8_t*>(buffer), length);
 }
 
+// The game reaches these through GameUtils, with its other small helpers.
+namespace GameUtils {
+using kavro::k_decode;
+using kavro::k_decode7;
+using kavro::k_decodeBuff;
+using kavro::k_decodeBuff7;
+using kavro::k_encode;
+using kavro::k_encode7;
+using kavro::k_encodeBuff;
+using kavro::k_encodeBuff7;
+}  // namespace GameUtils
+
 }  // namespace kavro

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -73,6 +74,16 @@ bool DesktopBackend::open(const BackendConfig& config, std::string& error) {
             return false;
         }
         ownsVideo_ = true;
+        // SDL falls back to its offscreen driver when no display answers. A player would get an
+        // invisible game, so that fallback only counts when it was asked for by name.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* requested = std::getenv("SDL_VIDEODRIVER");
+        if (driver && std::strcmp(driver, "offscreen") == 0 && (!requested || std::strcmp(requested, "offscreen") != 0)) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            ownsVideo_ = false;
+            error = kNoDisplay;
+            return false;
+        }
     }
     int w = config.windowWidth > 0 ? config.windowWidth : 540;
     int h = config.windowHeight > 0 ? config.windowHeight : 960;
