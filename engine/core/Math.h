@@ -121,6 +121,20 @@ struct AffineTransform {
     }
 };
 
+// Axis-aligned bounds of the rectangle (0, 0)-(size) after the transform.
+inline Rect transformedBounds(const AffineTransform& t, const Size& size) {
+    const Vec2 p[4] = {t.apply({0.f, 0.f}), t.apply({size.width, 0.f}), t.apply({size.width, size.height}),
+                       t.apply({0.f, size.height})};
+    float minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
+    for (const Vec2& q : p) {
+        minX = q.x < minX ? q.x : minX;
+        maxX = q.x > maxX ? q.x : maxX;
+        minY = q.y < minY ? q.y : minY;
+        maxY = q.y > maxY ? q.y : maxY;
+    }
+    return Rect(minX, minY, maxX - minX, maxY - minY);
+}
+
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float degreesToRadians(float deg) { return deg * kPi / 180.f; }
 constexpr float radiansToDegrees(float rad) { return rad * 180.f / kPi; }

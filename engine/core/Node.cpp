@@ -125,19 +125,7 @@ Vec2 Node::convertToWorldSpaceAR(const Vec2& nodePoint) const {
     return convertToWorldSpace(nodePoint + getAnchorPointInPoints());
 }
 
-Rect Node::getBoundingBox() const {
-    const AffineTransform& t = getNodeToParentTransform();
-    Vec2 p[4] = {t.apply({0.f, 0.f}), t.apply({contentSize_.width, 0.f}),
-                 t.apply({contentSize_.width, contentSize_.height}), t.apply({0.f, contentSize_.height})};
-    float minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
-    for (const Vec2& q : p) {
-        minX = std::min(minX, q.x);
-        maxX = std::max(maxX, q.x);
-        minY = std::min(minY, q.y);
-        maxY = std::max(maxY, q.y);
-    }
-    return Rect(minX, minY, maxX - minX, maxY - minY);
-}
+Rect Node::getBoundingBox() const { return transformedBounds(getNodeToParentTransform(), contentSize_); }
 
 // --- appearance ---------------------------------------------------------------
 

@@ -25,19 +25,6 @@ Rect intersect(const Rect& a, const Rect& b) {
     return Rect(x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0));
 }
 
-Rect transformedBounds(const AffineTransform& t, const Size& size) {
-    Vec2 p[4] = {t.apply({0.f, 0.f}), t.apply({size.width, 0.f}), t.apply({size.width, size.height}),
-                 t.apply({0.f, size.height})};
-    float minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
-    for (const Vec2& q : p) {
-        minX = std::min(minX, q.x);
-        maxX = std::max(maxX, q.x);
-        minY = std::min(minY, q.y);
-        maxY = std::max(maxY, q.y);
-    }
-    return Rect(minX, minY, maxX - minX, maxY - minY);
-}
-
 uint8_t mul(uint8_t a, uint8_t b) {
     return static_cast<uint8_t>(a * b / 255);
 }
