@@ -86,7 +86,7 @@ bool DemoScene::registerAtlas() {
 }
 
 DemoScene* DemoScene::create(const std::string& name) {
-    if (!isKnownDemo(name)) return nullptr;
+    if (name != DEFAULT_DEMO) return nullptr;
     auto* s = new DemoScene();
     if (!s->init()) {
         s->release();

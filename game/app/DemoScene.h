@@ -31,7 +31,9 @@ namespace kavro {
 class DemoScene : public BaseGameScene {
 public:
     static constexpr const char* DEFAULT_DEMO = "showcase";
-    static bool isKnownDemo(const std::string& name) { return name == DEFAULT_DEMO; }
+    // The game-world demo; the application builds it (it lives in game/world).
+    static constexpr const char* WORLD_DEMO = "world";
+    static bool isKnownDemo(const std::string& name) { return name == DEFAULT_DEMO || name == WORLD_DEMO; }
 
     static constexpr const char* ATLAS_KEY = "demo/atlas";
     static constexpr int ATLAS_SIZE = 128;  // pixels, square

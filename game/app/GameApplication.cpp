@@ -13,6 +13,8 @@
 #include "game/app/KMemMng.h"
 #include "game/app/KTween.h"
 #include "game/model/GameModel.h"
+#include "game/world/GameObjectPool.h"
+#include "game/world/WorldDemoScene.h"
 
 namespace kavro {
 
@@ -90,10 +92,15 @@ bool GameApplication::applicationDidFinishLaunching() {
     GameConfig::init();
 
     engine::Scene* first = nullptr;
-    if (!demoName_.empty())
+    if (demoName_ == DemoScene::WORLD_DEMO) {
+        WorldDemoScene* world = WorldDemoScene::create();
+        if (world) world->printSummaryOnExit = true;
+        first = world;
+    } else if (!demoName_.empty()) {
         first = DemoScene::create(demoName_);
-    else
+    } else {
         first = createTitleScene();
+    }
     if (first) director->runWithScene(first);
 
     director->getScheduler()->scheduleUpdate(this, 0, false, [this](float dt) { update(dt); });
@@ -111,10 +118,12 @@ void GameApplication::update(float dt) {
 }
 
 void GameApplication::updateObjectPool(float dt) {
-    (void)dt;
+    GameObjectPool::getInstance()->update(dt);
 }
 
-void GameApplication::clearObjectPool() {}
+void GameApplication::clearObjectPool() {
+    GameObjectPool::getInstance()->clear();
+}
 
 void GameApplication::applicationDidEnterBackground() {
     engine::Director::getInstance()->stopAnimation();

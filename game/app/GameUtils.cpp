@@ -149,6 +149,11 @@ void clear() {
     drop(depthProgram2);
 }
 
+engine::AffineTransform battlefieldTransform(const engine::Node* node) {
+    if (!node) return engine::AffineTransform::identity();
+    return toBattlefield(node);
+}
+
 engine::Vec2 convertGameObjectToWorldSpace(const engine::Vec2& p, const engine::Node* node) {
     if (!node) return p;
     return toBattlefield(node).apply(p);

@@ -51,6 +51,9 @@ void clear();
 // one level below a layer node.
 engine::Vec2 convertGameObjectToWorldSpace(const engine::Vec2& p, const engine::Node* node);
 engine::Vec2 convertToGameObjectSpace(const engine::Vec2& p, const engine::Node* node);
+// The transform behind both conversions above (node space to battlefield space); invert it for the way back.
+// Converting many points of one node through it gives exactly the results of the per-point calls.
+engine::AffineTransform battlefieldTransform(const engine::Node* node);
 // A rotation given in `node`'s parent to the screen: adds every ancestor's rotation.
 float convertRotNodeToWorld(float rot, const engine::Node* node);
 // A rotation on screen to one relative to `node` (ancestors and the node's own rotation taken off).

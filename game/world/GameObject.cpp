@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/render/DrawNode.h"
 #include "engine/render/Sprite.h"
+#include "game/app/BaseGameScene.h"
 #include "game/app/GameUtils.h"
 #include "game/app/GlobalVals.h"
 #include "game/services/SoundManager.h"
@@ -20,6 +22,23 @@ constexpr int HIT_SHAPE_COLOUR = 0xFF0000;
 std::vector<GameObject*>& visitScratch() {
     static std::vector<GameObject*> scratch;
     return scratch;
+}
+
+// KRect::containsPoint (edges included), inlined for the collision visit.
+inline bool inside(const kcom::KRect& r, const engine::Vec2& p) {
+    return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
+}
+
+// The battlefield boundary as GameUtils' conversions find it: a layer node, three levels below the scene.
+bool isLayerNode(const engine::Node* a) {
+    const engine::Node* p = a->getParent();
+    if (p) p = p->getParent();
+    if (p) p = p->getParent();
+    return p == static_cast<const engine::Node*>(GameUtils::gameScene);
+}
+
+bool sameTransform(const engine::AffineTransform& a, const engine::AffineTransform& b) {
+    return std::memcmp(&a, &b, sizeof(engine::AffineTransform)) == 0;
 }
 
 // Lower-left, upper-left, upper-right, lower-right, then the origin.
@@ -360,11 +379,11 @@ bool GameObject::visitContacts(float dt) {
     std::vector<GameObject*>& others = visitScratch();
     others.assign(world->getObjects().begin(), world->getObjects().end());
     for (GameObject* o : others) {
-        if (o == this || !o->active || o->collisionKind == COLLIDE_PROJECTILE || o->team == TEAM_NEUTRAL ||
-            o->team == team)
-            continue;
+        // Kind and team first: they sit together and reject most objects without touching the rest of them.
+        if (o == this || o->collisionKind == COLLIDE_PROJECTILE || o->team == TEAM_NEUTRAL || o->team == team) continue;
         // An enemy body never decides its contact with a player-side body: the latter's update does.
         if (collisionKind == COLLIDE_BODY && o->collisionKind == COLLIDE_BODY && o->team == TEAM_PLAYER) continue;
+        if (!o->active) continue;
 
         kcom::KPoint* contact = checkHit(o);
         if (!contact) continue;
@@ -414,28 +433,77 @@ kcom::KPoint* GameObject::checkHit(GameObject* other) {
 }
 
 kcom::KPoint* GameObject::checkRectHit(GameObject* other, kcom::KRect& otherRect) {
-    engine::Node* otherBody = other->getBodyNode();
     if (pointCollider == 1) {
         if (other->pointCollider != 0) return nullptr;
         engine::Vec2 at = getPosition();
-        engine::Vec2 q = GameUtils::convertToGameObjectSpace(at, otherBody);
-        return otherRect.containsPoint(q) ? kcom::KPoint::create(at.x, at.y) : nullptr;
+        engine::Vec2 q = other->battlefieldToBody().apply(at);
+        return inside(otherRect, q) ? kcom::KPoint::create(at.x, at.y) : nullptr;
     }
     if (pointCollider != 0 || other->pointCollider == 1) return nullptr;
 
+    // Both bodies' transforms serve all ten probes (the same values the per-point conversions give).
+    const engine::AffineTransform& mine = bodyToBattlefield();
+    const engine::AffineTransform& theirs = other->bodyToBattlefield();
+    const engine::AffineTransform& toTheirs = other->battlefieldToBody();
     engine::Vec2 probes[5];
     rectProbes(rect, probes);
     for (const engine::Vec2& local : probes) {
-        engine::Vec2 w = GameUtils::convertGameObjectToWorldSpace(local, bodyNode);
-        if (otherRect.containsPoint(GameUtils::convertToGameObjectSpace(w, otherBody)))
-            return kcom::KPoint::create(w.x, w.y);
+        engine::Vec2 w = mine.apply(local);
+        if (inside(otherRect, toTheirs.apply(w))) return kcom::KPoint::create(w.x, w.y);
     }
+    const engine::AffineTransform& toMine = battlefieldToBody();
     rectProbes(otherRect, probes);
     for (const engine::Vec2& local : probes) {
-        engine::Vec2 w = GameUtils::convertGameObjectToWorldSpace(local, otherBody);
-        if (rect.containsPoint(GameUtils::convertToGameObjectSpace(w, bodyNode))) return kcom::KPoint::create(w.x, w.y);
+        engine::Vec2 w = theirs.apply(local);
+        if (inside(rect, toMine.apply(w))) return kcom::KPoint::create(w.x, w.y);
     }
     return nullptr;
+}
+
+// --- body space ----------------------------------------------------------------------
+
+// Walks the same nodes as the conversion would and compares instead of multiplying.
+bool GameObject::bodySpaceCurrent() const {
+    const BodySpace& c = bodySpace_;
+    if (c.depth == 0 || c.scene != static_cast<const void*>(GameUtils::gameScene)) return false;
+    const engine::Node* n = bodyNode;
+    for (int i = 0;; ++i) {
+        if (i >= c.depth || c.chain[i] != n || !sameTransform(c.local[i], n->getNodeToParentTransform())) return false;
+        const engine::Node* a = n->getParent();
+        if (!a || isLayerNode(a)) return i + 1 == c.depth && c.stop == a;
+        n = a;
+    }
+}
+
+void GameObject::refreshBodySpace() const {
+    BodySpace& c = bodySpace_;
+    c.depth = 0;
+    c.toBattlefield = GameUtils::battlefieldTransform(bodyNode);
+    c.fromBattlefield = c.toBattlefield.inverse();
+    const engine::Node* n = bodyNode;
+    for (int i = 0; i < BodySpace::MAX_DEPTH; ++i) {
+        c.chain[i] = n;
+        c.local[i] = n->getNodeToParentTransform();
+        const engine::Node* a = n->getParent();
+        if (!a || isLayerNode(a)) {
+            c.depth = i + 1;
+            c.stop = a;
+            c.scene = GameUtils::gameScene;
+            return;
+        }
+        n = a;
+    }
+    // Deeper than we keep: recomputed on every call.
+}
+
+const engine::AffineTransform& GameObject::bodyToBattlefield() const {
+    if (!bodySpaceCurrent()) refreshBodySpace();
+    return bodySpace_.toBattlefield;
+}
+
+const engine::AffineTransform& GameObject::battlefieldToBody() const {
+    if (!bodySpaceCurrent()) refreshBodySpace();
+    return bodySpace_.fromBattlefield;
 }
 
 // --- on screen -----------------------------------------------------------------------

@@ -128,6 +128,11 @@ public:
     std::string texturePrefix;
     std::string textureSuffix;
 
+    // The body's battlefield transform and its inverse, as GameUtils computes them; kept until a node on the
+    // way to the battlefield moves, so the collision visit does not rebuild them for every pair.
+    const engine::AffineTransform& bodyToBattlefield() const;
+    const engine::AffineTransform& battlefieldToBody() const;
+
 protected:
     GameObject() = default;
     ~GameObject() override;
@@ -139,6 +144,21 @@ protected:
 
     engine::Sprite* sprite = nullptr;
     engine::Node* effectNode = nullptr;
+
+private:
+    struct BodySpace {
+        static constexpr int MAX_DEPTH = 6;
+        const engine::Node* chain[MAX_DEPTH] = {};
+        engine::AffineTransform local[MAX_DEPTH];
+        int depth = 0;  // 0: nothing kept
+        const engine::Node* stop = nullptr;
+        const void* scene = nullptr;
+        engine::AffineTransform toBattlefield;
+        engine::AffineTransform fromBattlefield;
+    };
+    bool bodySpaceCurrent() const;
+    void refreshBodySpace() const;
+    mutable BodySpace bodySpace_;
 };
 
 }  // namespace kavro

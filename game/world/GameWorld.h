@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "game/world/GameLayers.h"
 #include "game/world/KEffectType.h"
 #include "game/world/TargetFinder.h"
 
@@ -15,12 +16,6 @@ namespace kavro {
 
 class GameObject;
 class PathObject;
-
-// Which layer set an object was added to.
-enum KGameLayerType : int32_t {
-    MAP_LAYERS = 0,
-    AIR_LAYERS = 1,
-};
 
 // What game objects ask of the in-game scene: its live objects, removal,
 // score, the end-of-stage check, effects and item drops. The in-game scene

@@ -65,6 +65,8 @@ public:
     bool poolManaged = false;
     bool inGamePooled = false;
     bool isInPool = false;
+    // The pool kind get() made it as (4 bullet, 14 effect); kept across resets.
+    int32_t poolKind = 0;
     std::vector<MoveData*> moveDatas;
     float scaleElapsed = 0.f;
     float scaleDelayElapsed = 0.f;

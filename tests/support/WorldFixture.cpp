@@ -5,7 +5,11 @@
 #include "engine/core/Director.h"
 #include "game/app/GameUtils.h"
 #include "game/app/GlobalVals.h"
+#include "game/app/KTimerManager.h"
+#include "game/model/GameModel.h"
 #include "game/world/GameObject.h"
+#include "game/world/GameObjectPool.h"
+#include "game/world/GameScene.h"
 #include "game/world/TargetSearch.h"
 
 namespace testing_support {
@@ -105,6 +109,75 @@ int WorldFixture::stepUntil(const std::function<bool()>& done, int maxFrames, fl
 }
 
 void WorldFixture::setTimeScale(float s) {
+    engine::Director::getInstance()->setTimeScale(s);
+}
+
+// --- GameSceneFixture ------------------------------------------------------------------
+
+void GameSceneFixture::SetUp() {
+    EngineFixture::SetUp();
+    savedW_ = kavro::GameUtils::SCREEN_W;
+    savedH_ = kavro::GameUtils::SCREEN_H;
+    savedDebug_ = GlobalVals::isDebug;
+    savedDrawPath_ = GlobalVals::drawPath;
+    kavro::GameUtils::SCREEN_W = 1080.f;
+    kavro::GameUtils::SCREEN_H = 1920.f;
+    GlobalVals::isDebug = false;
+    GlobalVals::drawPath = false;
+    kavro::GameUtils::init();
+    kcom::KTimerManager::getInstance()->clearAll();
+    kavro::GameObjectPool::getInstance()->clear();
+    kavro::GameObjectPool::getInstance()->resetStats();
+    kavro::GameModel::getInstance()->score = 0;
+    // As the application does once per frame.
+    poolHook_ = engine::Director::getInstance()->addFrameHook(
+        [](float dt) { kavro::GameObjectPool::getInstance()->update(dt); });
+    scene_ = makeScene();
+    runScene(scene_);
+}
+
+void GameSceneFixture::TearDown() {
+    scene_ = nullptr;
+    engine::Director::getInstance()->removeFrameHook(poolHook_);
+    // Leaving the scene hands its pooled objects back; then the pool lets go of everything.
+    EngineFixture::TearDown();
+    kavro::GameObjectPool::getInstance()->clear();
+    kavro::GameObjectPool::getInstance()->resetStats();
+    kcom::KTimerManager::getInstance()->clearAll();
+    kavro::GameModel::getInstance()->score = 0;
+    kavro::GameUtils::clear();
+    kavro::GameUtils::SCREEN_W = savedW_;
+    kavro::GameUtils::SCREEN_H = savedH_;
+    GlobalVals::isDebug = savedDebug_;
+    GlobalVals::drawPath = savedDrawPath_;
+}
+
+kavro::GameScene* GameSceneFixture::makeScene() {
+    return kavro::GameScene::create();
+}
+
+engine::Node* GameSceneFixture::airLayer() const {
+    return scene_->airLayers->airLayer;
+}
+
+const std::vector<kavro::GameObject*>& GameSceneFixture::live() const {
+    return scene_->objects;
+}
+
+kavro::GameObject* GameSceneFixture::spawn(int32_t kind, engine::Vec2 pos, int32_t team, float hp) {
+    kavro::GameObject* o = scene_->createGameObj("obj_", kind, airLayer(), kavro::AIR_LAYERS);
+    o->setPosition(pos);
+    o->team = team;
+    o->setTotalHp(hp);
+    o->inScene = true;
+    return o;
+}
+
+void GameSceneFixture::step(int frames, float dt) {
+    for (int i = 0; i < frames; ++i) engine::Director::getInstance()->mainLoop(dt);
+}
+
+void GameSceneFixture::setTimeScale(float s) {
     engine::Director::getInstance()->setTimeScale(s);
 }
 

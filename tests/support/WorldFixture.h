@@ -10,7 +10,8 @@
 
 namespace kavro {
 class GameObject;
-}
+class GameScene;
+}  // namespace kavro
 
 namespace testing_support {
 
@@ -101,6 +102,36 @@ private:
     std::unique_ptr<TestWorld> world_;
     float savedW_ = 0.f, savedH_ = 0.f;
     bool savedDebug_ = false;
+};
+
+// A headless stage: a real in-game scene running on the design screen
+// 1080 x 1920 with debug drawing off, the shader programs built, clean shared
+// timers, score and object pool, and the application's per-frame pool step
+// installed. Objects made here fight in the scene's air layer.
+class GameSceneFixture : public EngineFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The scene under test; override to run a subclass.
+    virtual kavro::GameScene* makeScene();
+
+    kavro::GameScene* scene() const { return scene_; }
+    engine::Node* airLayer() const;
+    const std::vector<kavro::GameObject*>& live() const;
+
+    // An object from the scene's factory, in the air layer at pos, on screen and fighting for team.
+    kavro::GameObject* spawn(int32_t kind = 1, engine::Vec2 pos = {540.f, 960.f}, int32_t team = 2,
+                             float hp = 100.f);
+    // Runs frames of the given (unscaled) frame time.
+    void step(int frames, float dt = 1.f / 60.f);
+    static void setTimeScale(float s);
+
+private:
+    kavro::GameScene* scene_ = nullptr;
+    int poolHook_ = -1;
+    float savedW_ = 0.f, savedH_ = 0.f;
+    bool savedDebug_ = false, savedDrawPath_ = false;
 };
 
 }  // namespace testing_support

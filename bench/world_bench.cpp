@@ -1,0 +1,123 @@
+// Frame cost of the in-game scene with n live objects, half bullets and half
+// bodies, every one on screen and in the collision visit, none touching: the
+// visit scans the whole list for every object (no spatial index by design).
+// Run headless (no renderer): this is the game's CPU side alone.
+// The counting operator new below is malloc-backed on purpose; GCC cannot see that its delete matches.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "engine/core/Director.h"
+#include "game/app/GameUtils.h"
+#include "game/app/GlobalVals.h"
+#include "game/world/AngleObject.h"
+#include "game/world/GameObject.h"
+#include "game/world/GameObjectPool.h"
+#include "game/world/GameScene.h"
+
+namespace {
+
+std::atomic<uint64_t> g_allocations{0};
+std::atomic<bool> g_counting{false};
+
+}  // namespace
+
+// Counts heap allocations while a frame runs, to show the frame step makes none.
+void* operator new(std::size_t n) {
+    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+using kavro::GameObject;
+using kavro::GameScene;
+
+constexpr float W = 1080.f, H = 1920.f;
+
+// Bodies sit at the centres of a grid, bullets at the cells' corners, so
+// nothing ever touches and every test runs all its probes. One body in ten
+// is player side (it tests its rectangle against every enemy body).
+GameScene* buildWorld(int n) {
+    engine::Director* d = engine::Director::getInstance();
+    d->reset();
+    d->setRenderer(nullptr);
+    d->getView()->setFrameSize(1080.f, 1920.f);
+    d->getView()->setDesignResolutionSize(W, H, engine::ResolutionPolicy::SHOW_ALL);
+    kavro::GameUtils::SCREEN_W = W;
+    kavro::GameUtils::SCREEN_H = H;
+    GlobalVals::isDebug = false;
+    kavro::GameUtils::init();
+    GameScene* scene = GameScene::create();
+    d->runWithScene(scene);
+
+    const int bodies = n / 2;
+    int cols = 1;
+    while (cols * cols * H / W < bodies) ++cols;
+    const int rows = (bodies + cols - 1) / cols;
+    const float cw = W / static_cast<float>(cols), ch = H / static_cast<float>(rows);
+    const float side = 0.5f * std::min(cw, ch);
+    for (int i = 0; i < bodies; ++i) {
+        const float cx = (static_cast<float>(i % cols) + 0.5f) * cw;
+        const float cy = (static_cast<float>(i / cols) + 0.5f) * ch;
+        GameObject* body =
+            scene->createGameObj("body_", kavro::OBJ_ANGLE_OBJECT, scene->airLayers->airLayer, kavro::AIR_LAYERS);
+        body->setPosition(cx, cy);
+        body->setRotation(static_cast<float>((i * 37) % 360));
+        body->setContentSize(engine::Size(side, side));
+        body->onSizeInited();
+        body->setRect(-side * 0.5f, -side * 0.5f, side, side);
+        body->team = i % 10 == 0 ? GameObject::TEAM_PLAYER : GameObject::TEAM_ENEMY;
+        body->collisionKind = GameObject::COLLIDE_BODY;
+        body->setTotalHp(1e6f);
+
+        GameObject* bullet = scene->createBullet();
+        bullet->setPosition(cx - 0.5f * cw, cy - 0.5f * ch);
+        bullet->team = GameObject::TEAM_PLAYER;
+        bullet->collisionKind = GameObject::COLLIDE_PROJECTILE;
+        bullet->contactDamage = 1;
+        bullet->pointCollider = 1;
+        bullet->setTotalHp(1.f);
+    }
+    // Settle: everyone finds itself on screen, the autorelease pool drains.
+    for (int i = 0; i < 3; ++i) d->mainLoop(1.f / 60.f);
+    return scene;
+}
+
+void BM_SceneFrame(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    GameScene* scene = buildWorld(n);
+    engine::Director* d = engine::Director::getInstance();
+    if (scene->objects.size() != static_cast<size_t>(n)) state.SkipWithError("the world did not build");
+    uint64_t frames = 0;
+    g_allocations = 0;
+    for (auto _ : state) {
+        g_counting = true;
+        d->mainLoop(1.f / 60.f);
+        g_counting = false;
+        ++frames;
+    }
+    if (scene->objects.size() != static_cast<size_t>(n)) state.SkipWithError("objects died during the run");
+    state.counters["objects"] = static_cast<double>(n);
+    state.counters["allocs/frame"] = static_cast<double>(g_allocations.load()) / static_cast<double>(frames);
+    d->reset();
+    kavro::GameObjectPool::getInstance()->clear();
+    kavro::GameUtils::clear();
+}
+
+BENCHMARK(BM_SceneFrame)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,401 @@
+#include "game/world/GameScene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <stdexcept>
+
+#include "engine/core/Director.h"
+#include "engine/render/DrawNode.h"
+#include "game/app/GameUtils.h"
+#include "game/app/GlobalVals.h"
+#include "game/app/KTimerManager.h"
+#include "game/model/GameModel.h"
+#include "game/world/AngleObject.h"
+#include "game/world/EffectFactory.h"
+#include "game/world/FixRotObject.h"
+#include "game/world/GameObject.h"
+#include "game/world/GameObjectPool.h"
+#include "game/world/HpObject.h"
+#include "game/world/TargetSearch.h"
+
+namespace kavro {
+
+namespace {
+
+constexpr int PATH_RED = 0xFF0000;
+constexpr int PATH_YELLOW = 0xFFFF00;
+
+void removeElement(std::vector<GameObject*>& v, GameObject* obj) {
+    auto it = std::find(v.begin(), v.end(), obj);
+    if (it != v.end()) v.erase(it);
+}
+
+// The engine's frame time before the time scale, for work that runs in real time.
+float realTime(float dt, float scale) {
+    return scale > 0.f ? dt / scale : engine::Director::getInstance()->getDeltaTime();
+}
+
+[[noreturn]] void unavailableKind(int32_t kind) {
+    throw std::logic_error("createGameObj: no class for object kind " + std::to_string(kind) + " yet");
+}
+
+}  // namespace
+
+GameScene* GameScene::create() {
+    auto* s = new GameScene();
+    if (!s->init()) {
+        s->release();
+        return nullptr;
+    }
+    s->autorelease();
+    return s;
+}
+
+bool GameScene::init() {
+    if (!BaseGameScene::init()) return false;
+    musicType = BG_0;
+    GlobalVals::wr = GameUtils::SCREEN_W / 1080.f;
+    GameModel* model = GameModel::getInstance();
+    model->resetGame();
+    stageTime = 0.f;
+    std::fill(std::begin(BaseEffect::effectCount), std::end(BaseEffect::effectCount), 0);
+    engine::Director::getInstance()->setTimeScale(1.f);
+    shakeAmount = 0.f;
+    objectCounter = 0;
+    isPaused = false;
+    model->gameScene = this;
+    GameUtils::gameScene = this;
+    GameWorld::setCurrent(this);
+    createStageRun();
+    timers = std::make_unique<kcom::KTimerManager>();
+    return true;
+}
+
+void GameScene::createStageRun() {
+    inGame = engine::Node::create();
+    addChild(inGame);
+    mapLayers = GameLayers::create();
+    airLayers = GameLayers::create();
+    inGame->addChild(mapLayers);
+    inGame->addChild(airLayers);
+    airLayers->initHeliSlots();
+}
+
+GameScene::~GameScene() {
+    if (timers) timers->clearAll();
+    timers.reset();
+    engine::Director::getInstance()->setTimeScale(1.f);
+    GameModel* model = GameModel::getInstance();
+    if (model->gameScene == this) model->gameScene = nullptr;
+    if (GameUtils::gameScene == this) GameUtils::gameScene = nullptr;
+    if (GameWorld::current() == this) GameWorld::setCurrent(nullptr);
+    // Pooled enemies outlive the scene: the next stage reuses them.
+    for (GameObject* o : objects)
+        if (o->inGamePooled) GameObjectPool::getInstance()->addToInGamePool(o);
+    objects.clear();
+    removeQueue.clear();
+    debugPaths.clear();
+}
+
+void GameScene::onEnter() {
+    BaseGameScene::onEnter();
+    initUI();
+    initialize();
+}
+
+void GameScene::initUI() {
+    GameModel* model = GameModel::getInstance();
+    if (model->isBossReplay && model->currentStage >= 0 &&
+        static_cast<size_t>(model->currentStage) < model->normalScores.size())
+        addScore(model->normalScores[static_cast<size_t>(model->currentStage)].getVal());
+}
+
+void GameScene::initialize() {
+    scheduleUpdate();
+}
+
+void GameScene::onExit() {
+    BaseGameScene::onExit();
+    GameModel* model = GameModel::getInstance();
+    if (model->gameScene == this) model->gameScene = nullptr;
+    if (GameUtils::gameScene == this) GameUtils::gameScene = nullptr;
+    if (GameWorld::current() == this) GameWorld::setCurrent(nullptr);
+}
+
+void GameScene::preOnExit() {
+    BaseGameScene::preOnExit();
+    SoundManager::getInstance()->stopBackgroundMusic();
+}
+
+// --- factory -------------------------------------------------------------------------
+
+GameObject* GameScene::createGameObj(const std::string& namePrefix, int32_t kind, engine::Node* parentNode,
+                                     KGameLayerType layer) {
+    GameObject* obj = nullptr;
+    switch (kind) {
+        case OBJ_BULLET:
+            throw std::logic_error("createGameObj: bullets come from createBullet");
+        case OBJ_EFFECT:
+            throw std::logic_error("createGameObj: effects come from createEffect");
+        case OBJ_HP_OBJECT:
+            obj = HpObject::create();
+            break;
+        case OBJ_ANGLE_OBJECT:
+            obj = AngleObject::create();
+            break;
+        case OBJ_FIX_ROT_OBJECT:
+            obj = FixRotObject::create();
+            break;
+        case OBJ_ITEM:
+        case OBJ_DAMAGE_EXPLOSION:
+        case OBJ_HELICOPTER:
+        case OBJ_HELI_BOSS:
+        case OBJ_HELI_MOB:
+        case OBJ_CHARACTER:
+        case OBJ_JET_PLANE:
+        case OBJ_BOOMER:
+        case OBJ_SIMPLE_RANGE_PLANE:
+        case OBJ_RANGE_PLANE:
+        case OBJ_ARROW_PLANE:
+        case OBJ_ANGLE_HELI:
+            unavailableKind(kind);
+        default:
+            obj = GameObject::create();
+            break;
+    }
+    applyObjectDefaults(obj, kind);
+    obj->hasDestroyAnim = kind != OBJ_ITEM && kind != OBJ_DAMAGE_EXPLOSION;
+    obj->objectType = kind;
+    obj->layer = layer;
+    obj->checkInSceneOn = true;
+    obj->notifyStartMoving = true;
+    ++objectCounter;
+    obj->setName(namePrefix + std::to_string(objectCounter));
+    objects.push_back(obj);
+    if (GlobalVals::isDebug) addDebugPath(obj, parentNode);
+    parentNode->addChild(obj);
+    return obj;
+}
+
+void GameScene::applyObjectDefaults(GameObject* obj, int32_t kind) {
+    switch (kind) {
+        default:
+            obj->explodeEffect = NORMAL_EXPLODE;
+            break;
+    }
+}
+
+void GameScene::addToScene(GameObject* obj, engine::Node* parentNode, KGameLayerType layer) {
+    (void)layer;
+    obj->checkInSceneOn = true;
+    obj->notifyStartMoving = true;
+    objects.push_back(obj);
+    if (GlobalVals::isDebug) addDebugPath(obj, parentNode);
+    parentNode->addChild(obj);
+}
+
+GameObject* GameScene::createBullet(engine::Node* parent) {
+    auto* b = static_cast<GameObject*>(GameObjectPool::getInstance()->get(GameObjectPool::BULLET));
+    if (!b) return nullptr;
+    b->objectType = OBJ_BULLET;
+    b->layer = AIR_LAYERS;
+    b->checkInSceneOn = true;
+    objects.push_back(b);
+    (parent ? parent : airLayers->bulletLayer)->addChild(b);
+    return b;
+}
+
+void GameScene::addDebugPath(GameObject* obj, engine::Node* parentNode) {
+    GameObjectData data;
+    data.object = obj;
+    data.drawNode = engine::DrawNode::create();
+    parentNode->addChild(data.drawNode, 0);
+    data.colour = PATH_RED;
+    debugPaths[obj->getName()] = data;
+}
+
+void GameScene::removeObj(GameObject* obj) {
+    removeElement(removeQueue, obj);
+    removeQueue.push_back(obj);
+}
+
+void GameScene::onStartMoving(GameObject* obj) {
+    (void)debugPaths.find(obj->getName());
+}
+
+// --- score, targets, effects, drops ---------------------------------------------------
+
+void GameScene::addScore(int points) {
+    GameModel* model = GameModel::getInstance();
+    model->score = model->score.getVal() + points;
+}
+
+GameObject* GameScene::findTarget(KTargetType type, PathObject* seeker, bool exclusive, float minDistance,
+                                  float fromRotation, float toRotation) {
+    return TargetSearch::find(objects, character, type, seeker, exclusive, minDistance, fromRotation, toRotation);
+}
+
+void GameScene::clearTargetMarks() {
+    for (GameObject* o : objects) o->isTargeted = false;
+}
+
+BaseEffect* GameScene::createEffect(KEffectType kind, GameObject* source, const engine::Vec2& position,
+                                    float rotation, float size, char frames, engine::Node* parent) {
+    EffectFactory::Stage stage;
+    stage.airEffectLayer = airLayers->effectLayer;
+    stage.mapEffectLayer = mapLayers->effectLayer;
+    stage.shakeAmount = &shakeAmount;
+    return EffectFactory::createEffect(stage, kind, source, position, rotation, size, frames, parent);
+}
+
+engine::Node* GameScene::getExplosionLayer(GameObject* obj) {
+    return getLayers(obj ? obj->layer : AIR_LAYERS)->airLayer;
+}
+
+void GameScene::dropItem(GameObject* from, int32_t item, bool itemFlag, const engine::Vec2& position) {
+    if (itemDropHook) itemDropHook(from, item, itemFlag, position);
+}
+
+// --- end of the stage ----------------------------------------------------------------
+
+void GameScene::checkEndGame() {
+    if (!bossFight) return;
+    for (GameObject* o : objects)
+        if (o->team == GameObject::TEAM_ENEMY && o->active) return;
+    if (character && character->active && endingHooks.markStageCleared) endingHooks.markStageCleared(character);
+    playEndingStageAnim(false);
+}
+
+void GameScene::playEndingStageAnim(bool lost) {
+    if (lost) {
+        if (endingHooks.stopTimeCount) endingHooks.stopTimeCount();
+        if (endingHooks.showLosePopup) endingHooks.showLosePopup();
+        return;
+    }
+    if (!character || !character->active) return;
+    if (endingHooks.stopTimeCount) endingHooks.stopTimeCount();
+    engine::Director::getInstance()->setTimeScale(SLOW_MOTION_SCALE);
+    kcom::KTimerManager* shared = kcom::KTimerManager::getInstance();
+    shared->setTimeout(
+        NORMAL_SPEED_AFTER, [] { engine::Director::getInstance()->setTimeScale(1.f); }, nullptr);
+    shared->setTimeout(
+        FLY_OUT_AFTER,
+        [this] {
+            if (endingHooks.startFlyOut) endingHooks.startFlyOut(character);
+        },
+        nullptr);
+    shared->setTimeout(
+        WIN_POPUP_AFTER,
+        [this] {
+            if (endingHooks.showWinPopup) endingHooks.showWinPopup();
+        },
+        nullptr);
+}
+
+// --- pause ---------------------------------------------------------------------------
+
+void GameScene::setPause(bool p) {
+    isPaused = p;
+    if (p)
+        SoundManager::getInstance()->pauseBackgroundMusic();
+    else
+        SoundManager::getInstance()->resumeBackgroundMusic(musicType);
+    checkPause();
+}
+
+void GameScene::checkPause() {
+    if (isPaused)
+        pause();
+    else
+        resume();
+    recursivePause(inGame);
+}
+
+void GameScene::recursivePause(engine::Node* node) {
+    if (!node) return;
+    if (isPaused)
+        node->pause();
+    else
+        node->resume();
+    for (engine::Node* child : node->getChildren()) {
+        if (isPaused)
+            child->pause();
+        else
+            child->resume();
+        recursivePause(child);
+    }
+}
+
+void GameScene::playBackgroundMusic(SoundManagerType type) {
+    musicType = type;
+    SoundManager::getInstance()->playBackgroundMusic(type);
+}
+
+// --- per frame -----------------------------------------------------------------------
+
+void GameScene::update(float dt) {
+    const float scale = engine::Director::getInstance()->getTimeScale();
+    updateEndZoom(dt);
+    kcom::KTimerManager::getInstance()->update(realTime(dt, scale));
+    timers->update(dt);
+    stageTime += dt;
+    detachQueued();
+    if (GlobalVals::drawPath) drawDebugPaths();
+    if (shakeAmount != 0.f) updateShake(dt, scale);
+}
+
+void GameScene::updateEndZoom(float dt) {
+    if (!endZoom || zoomClock >= ZOOM_DURATION) return;
+    zoomClock += dt;
+    const float k = 0.3f * zoomClock;
+    inGame->setScale(1.f + k);
+    inGame->setPosition(-0.5f * k * GameUtils::SCREEN_W, -0.5f * k * GameUtils::SCREEN_H);
+}
+
+void GameScene::detachQueued() {
+    GameObjectPool* pool = GameObjectPool::getInstance();
+    for (GameObject* o : removeQueue) {
+        auto path = debugPaths.find(o->getName());
+        if (path != debugPaths.end()) {
+            if (path->second.drawNode) path->second.drawNode->removeFromParent();
+            debugPaths.erase(path);
+        }
+        removeElement(objects, o);
+        if (o->isComponent) continue;
+        if (o->inGamePooled) pool->addToInGamePool(o);
+        o->removeFromParentAndCleanup(true);
+    }
+    removeQueue.clear();
+}
+
+void GameScene::drawDebugPaths() {
+    for (auto& entry : debugPaths) {
+        GameObjectData& d = entry.second;
+        d.colour = d.colour == PATH_RED ? PATH_YELLOW : PATH_RED;
+        const engine::Vec2 now = d.object->pathPoint;
+        if (d.hasPrevious && d.drawNode) {
+            engine::Color4F c;
+            GameUtils::hexToColor(d.colour, c);
+            d.drawNode->drawSegment(d.previous, now, 1.f, c);
+        }
+        d.previous = now;
+        d.hasPrevious = true;
+    }
+}
+
+void GameScene::updateShake(float dt, float timeScale) {
+    // The shake runs in real time.
+    const double d = static_cast<double>(shakeAmount) * 0.7 * 60.0 * static_cast<double>(realTime(dt, timeScale));
+    inGame->setPositionX(static_cast<float>(static_cast<double>(inGame->getPositionX()) + d));
+    const float x = inGame->getPositionX();
+    if ((shakeAmount > 0.f && x > shakeAmount) || (shakeAmount < 0.f && x < shakeAmount)) {
+        shakeAmount *= -0.8f;
+        if (std::fabs(shakeAmount) < 1.f) {
+            shakeAmount = 0.f;
+            inGame->setPositionX(0.f);
+        }
+    }
+}
+
+}  // namespace kavro

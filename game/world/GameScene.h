@@ -1,0 +1,168 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "game/app/BaseGameScene.h"
+#include "game/app/KTimerManager.h"
+#include "game/services/SoundManager.h"
+#include "game/world/BaseEffect.h"
+#include "game/world/GameLayers.h"
+#include "game/world/GameWorld.h"
+#include "game/world/MoveData.h"
+
+namespace engine {
+class DrawNode;
+}
+
+namespace kavro {
+
+class GameObject;
+class PathObject;
+
+// Object kinds of the factory (the stage catalogue names them).
+enum KObjectType : int32_t {
+    OBJ_GAME_OBJECT = 1,
+    OBJ_ITEM = 2,
+    OBJ_DAMAGE_EXPLOSION = 3,
+    OBJ_BULLET = 4,
+    OBJ_ANGLE_OBJECT = 5,
+    OBJ_FIX_ROT_OBJECT = 6,
+    OBJ_HELICOPTER = 7,
+    OBJ_HELI_BOSS = 8,
+    OBJ_HELI_MOB = 9,
+    OBJ_CHARACTER = 10,
+    OBJ_JET_PLANE = 11,
+    OBJ_BOOMER = 12,
+    OBJ_COMPONENT = 13,
+    OBJ_EFFECT = 14,
+    OBJ_HP_OBJECT = 15,
+    OBJ_SIMPLE_RANGE_PLANE = 16,
+    OBJ_RANGE_PLANE = 17,
+    OBJ_ARROW_PLANE = 18,
+    OBJ_ANGLE_HELI = 19,
+};
+
+// The in-game scene: object factory, register of live objects, detach step,
+// target finder, score, pause, screen shake and the end of a stage. The stage
+// run, head-up display, popups, inventory and map are not part of this build
+// yet: the hooks named below stand in where they plug in, and the scene runs
+// headless with objects added by code.
+class GameScene : public BaseGameScene, public GameWorld {
+public:
+    static GameScene* create();
+    bool init() override;
+    void onEnter() override;
+    void onExit() override;
+    void update(float dt) override;
+    void preOnExit() override;
+
+    // --- factory ---
+    // Throws std::logic_error for kinds another factory makes (bullets, effects)
+    // and for kinds whose class is not part of the game yet.
+    GameObject* createGameObj(const std::string& namePrefix, int32_t kind, engine::Node* parentNode,
+                              KGameLayerType layer);
+    // Puts a pooled object back into play; `layer` is not used.
+    void addToScene(GameObject* obj, engine::Node* parentNode, KGameLayerType layer);
+    // Plain bullet from the pool until the projectile classes exist, placed in the bullet layer.
+    GameObject* createBullet(engine::Node* parent = nullptr);
+
+    // --- GameWorld ---
+    GameObject* findTarget(KTargetType type, PathObject* seeker, bool exclusive, float minDistance,
+                           float fromRotation, float toRotation) override;
+    void clearTargetMarks() override;
+    const std::vector<GameObject*>& getObjects() const override { return objects; }
+    void removeObj(GameObject* obj) override;
+    void onStartMoving(GameObject* obj) override;
+    void addScore(int points) override;
+    bool isBossFight() const override { return bossFight; }
+    void checkEndGame() override;
+    BaseEffect* createEffect(KEffectType kind, GameObject* source, const engine::Vec2& position, float rotation,
+                             float size, char frames, engine::Node* parent) override;
+    engine::Node* getExplosionLayer(GameObject* obj) override;
+    void dropItem(GameObject* from, int32_t item, bool itemFlag, const engine::Vec2& position) override;
+
+    // --- pause, music, ending ---
+    void setPause(bool p);
+    void checkPause();
+    void recursivePause(engine::Node* node);
+    void playBackgroundMusic(SoundManagerType type);
+    void playEndingStageAnim(bool lost);
+
+    GameLayers* getLayers(KGameLayerType layer) const { return layer == MAP_LAYERS ? mapLayers : airLayers; }
+    engine::Node* getStageRun() const { return inGame; }
+    kcom::KTimerManager* getTimers() const { return timers.get(); }
+
+    // Seconds after a won stage at which the shared timeouts act.
+    static constexpr float SLOW_MOTION_SCALE = 0.2f;
+    static constexpr float NORMAL_SPEED_AFTER = 2.f;
+    static constexpr float FLY_OUT_AFTER = 5.f;
+    static constexpr float WIN_POPUP_AFTER = 9.f;
+    static constexpr float ZOOM_DURATION = 0.5f;
+
+    // What the ending reaches in parts that arrive later (head-up display,
+    // stage run popups, the player's plane). Each may be empty.
+    struct EndingHooks {
+        std::function<void()> stopTimeCount;
+        std::function<void()> showLosePopup;
+        std::function<void()> showWinPopup;
+        std::function<void(GameObject*)> markStageCleared;
+        std::function<void(GameObject*)> startFlyOut;
+    };
+    EndingHooks endingHooks;
+    // Item drops, until the item objects exist. May be empty.
+    std::function<void(GameObject* from, int32_t item, bool itemFlag, const engine::Vec2& position)> itemDropHook;
+
+    float stageTime = 0.f;
+    bool endZoom = false;
+    float zoomClock = 0.f;
+    bool isPaused = false;
+    std::vector<GameObject*> objects;
+    std::vector<GameObject*> removeQueue;
+    int32_t objectCounter = 0;
+    bool clearTilesOnExit = false;
+    SoundManagerType musicType = BG_0;
+    float shakeAmount = 0.f;
+    GameLayers* mapLayers = nullptr;
+    GameLayers* airLayers = nullptr;
+    GameObject* character = nullptr;
+    // Stands for the stage run's flag until the stage run exists.
+    bool bossFight = false;
+
+    struct GameObjectData {
+        engine::Vec2 previous;
+        bool hasPrevious = false;
+        GameObject* object = nullptr;
+        engine::DrawNode* drawNode = nullptr;
+        int colour = 0xFF0000;
+    };
+    std::map<std::string, GameObjectData> debugPaths;
+
+protected:
+    GameScene() = default;
+    ~GameScene() override;
+
+    // Builds the stage run node with its two layer sets (map first, air above).
+    virtual void createStageRun();
+    // The scene layout, head-up display and popups; empty until the front end exists.
+    virtual void initUI();
+    // Inventory slots (when they exist), then the scene's own update.
+    virtual void initialize();
+
+    void addDebugPath(GameObject* obj, engine::Node* parentNode);
+    void detachQueued();
+    void drawDebugPaths();
+    void updateShake(float dt, float timeScale);
+    void updateEndZoom(float dt);
+    void applyObjectDefaults(GameObject* obj, int32_t kind);
+
+    engine::Node* inGame = nullptr;
+    std::unique_ptr<kcom::KTimerManager> timers;
+};
+
+}  // namespace kavro

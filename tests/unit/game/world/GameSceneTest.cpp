@@ -1,0 +1,447 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <typeinfo>
+#include <vector>
+
+#include "engine/core/Director.h"
+#include "engine/core/Ref.h"
+#include "game/app/GameUtils.h"
+#include "game/app/KTimerManager.h"
+#include "game/model/GameModel.h"
+#include "game/world/AngleObject.h"
+#include "game/world/BaseEffect.h"
+#include "game/world/FixRotObject.h"
+#include "game/world/GameLayers.h"
+#include "game/world/GameObject.h"
+#include "game/world/GameObjectPool.h"
+#include "game/world/GameScene.h"
+#include "game/world/HpObject.h"
+#include "game/world/PathUtils.h"
+#include "support/WorldFixture.h"
+
+namespace {
+
+using engine::Vec2;
+using kavro::GameObject;
+using kavro::GameScene;
+
+bool listed(const std::vector<GameObject*>& v, const GameObject* o) {
+    return std::find(v.begin(), v.end(), o) != v.end();
+}
+
+class GameSceneTest : public testing_support::GameSceneFixture {};
+
+// --- layers ---------------------------------------------------------------------------
+
+TEST_F(GameSceneTest, LayerSetsDrawMapBelowAirAndKeepTheirNineLayersInOrder) {
+    engine::Node* run = scene()->getStageRun();
+    ASSERT_EQ(run->getChildrenCount(), 2u);
+    EXPECT_EQ(run->getChildren()[0], scene()->mapLayers);
+    EXPECT_EQ(run->getChildren()[1], scene()->airLayers);
+    for (kavro::GameLayers* set : {scene()->mapLayers, scene()->airLayers}) {
+        const engine::Node* expected[] = {set->tileLayer,   set->spareLayer,     set->lowCloudLayer,
+                                          set->heliSlotLayer, set->airLayer,     set->highCloudLayer,
+                                          set->effectLayer, set->bulletLayer,    set->itemLayer};
+        ASSERT_EQ(set->getChildrenCount(), 9u);
+        for (size_t i = 0; i < 9; ++i) EXPECT_EQ(set->getChildren()[i], expected[i]) << "layer " << i;
+    }
+    // Battlefield space is the layers' space: an object in a layer converts to its own position.
+    GameObject* o = spawn(1, {123.f, 456.f});
+    Vec2 w = kavro::GameUtils::convertGameObjectToWorldSpace(Vec2(), o);
+    EXPECT_FLOAT_EQ(w.x, 123.f);
+    EXPECT_FLOAT_EQ(w.y, 456.f);
+}
+
+TEST_F(GameSceneTest, HelicopterSlotsShrinkAboutTheScreenCentreAndTheFullSizeOneDrawsLast) {
+    kavro::GameLayers* air = scene()->airLayers;
+    ASSERT_EQ(air->heliSlots.size(), 10u);
+    EXPECT_TRUE(scene()->mapLayers->heliSlots.empty());
+    for (int k = 0; k < 10; ++k) {
+        SCOPED_TRACE(k);
+        engine::Node* slot = air->getHeliSlot(k);
+        const float s = 1.f - 0.07f * static_cast<float>(k);
+        EXPECT_NEAR(slot->getScale(), s, 1e-5f);
+        // The screen centre stays put under the slot's scale.
+        Vec2 centre = slot->getNodeToParentTransform().apply(Vec2(540.f, 960.f));
+        EXPECT_NEAR(centre.x, 540.f, 1e-3f);
+        EXPECT_NEAR(centre.y, 960.f, 1e-3f);
+    }
+    EXPECT_EQ(air->heliSlotLayer->getChildren().front(), air->getHeliSlot(9));
+    EXPECT_EQ(air->heliSlotLayer->getChildren().back(), air->getHeliSlot(0));
+    EXPECT_EQ(air->getHeliSlot(10), nullptr);
+    EXPECT_EQ(air->getHeliSlot(-1), nullptr);
+}
+
+// --- factory --------------------------------------------------------------------------
+
+TEST_F(GameSceneTest, FactoryAppliesEachKindsClassAndDefaults) {
+    struct Case {
+        int32_t kind;
+        const std::type_info& type;
+    };
+    const Case cases[] = {
+        {kavro::OBJ_GAME_OBJECT, typeid(GameObject)},   {kavro::OBJ_ANGLE_OBJECT, typeid(kavro::AngleObject)},
+        {kavro::OBJ_FIX_ROT_OBJECT, typeid(kavro::FixRotObject)}, {kavro::OBJ_HP_OBJECT, typeid(kavro::HpObject)},
+        {0, typeid(GameObject)},                         {kavro::OBJ_COMPONENT, typeid(GameObject)},
+        {25, typeid(GameObject)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        GameObject* o = scene()->createGameObj("k_", c.kind, scene()->mapLayers->airLayer, kavro::MAP_LAYERS);
+        EXPECT_EQ(typeid(*o), c.type);
+        EXPECT_EQ(o->objectType, c.kind);
+        EXPECT_EQ(o->explodeEffect, kavro::NORMAL_EXPLODE);
+        EXPECT_TRUE(o->hasDestroyAnim);
+        EXPECT_EQ(o->layer, kavro::MAP_LAYERS);
+        EXPECT_TRUE(o->checkInSceneOn);
+        EXPECT_TRUE(o->notifyStartMoving);
+        EXPECT_EQ(o->getParent(), scene()->mapLayers->airLayer);
+        EXPECT_EQ(live().back(), o);
+    }
+}
+
+TEST_F(GameSceneTest, NamesShareOneCounterAcrossPrefixes) {
+    GameObject* a = scene()->createGameObj("mob_", 1, airLayer(), kavro::AIR_LAYERS);
+    GameObject* b = scene()->createGameObj("heli_", 1, airLayer(), kavro::AIR_LAYERS);
+    EXPECT_EQ(a->getName(), "mob_1");
+    EXPECT_EQ(b->getName(), "heli_2");
+}
+
+TEST_F(GameSceneTest, FactoryRefusesKindsItDoesNotMakeAndAddsNothing) {
+    // Bullets and effects have factories of their own; the rest have no class in the game yet.
+    for (int32_t kind : {4, 14, 2, 3, 7, 8, 9, 10, 11, 12, 16, 17, 18, 19}) {
+        SCOPED_TRACE(kind);
+        EXPECT_THROW(scene()->createGameObj("x_", kind, airLayer(), kavro::AIR_LAYERS), std::logic_error);
+    }
+    EXPECT_TRUE(live().empty());
+    EXPECT_EQ(scene()->objectCounter, 0);
+    EXPECT_EQ(airLayer()->getChildrenCount(), 0u);
+}
+
+TEST_F(GameSceneTest, AddToSceneListsAPooledObjectAgainWhateverTheLayerArgument) {
+    engine::RefPtr<GameObject> o(GameObject::create());
+    scene()->addToScene(o.get(), scene()->airLayers->itemLayer, kavro::MAP_LAYERS);
+    EXPECT_TRUE(o->checkInSceneOn);
+    EXPECT_TRUE(o->notifyStartMoving);
+    EXPECT_EQ(o->layer, kavro::AIR_LAYERS);
+    EXPECT_EQ(o->getParent(), scene()->airLayers->itemLayer);
+    EXPECT_TRUE(listed(live(), o.get()));
+    EXPECT_EQ(scene()->objectCounter, 0);
+}
+
+// --- removal --------------------------------------------------------------------------
+
+TEST_F(GameSceneTest, RemovalWaitsForTheNextUpdateAndHappensOnceEvenWhenAskedTwice) {
+    GameObject* plain = spawn();
+    GameObject* pooled = spawn();
+    pooled->inGameType = 3;
+    kavro::GameObjectPool::getInstance()->retainObj(pooled);
+    engine::RefPtr<GameObject> keep(plain);
+
+    for (GameObject* o : {plain, pooled}) {
+        scene()->removeObj(o);
+        scene()->removeObj(o);
+    }
+    EXPECT_EQ(scene()->removeQueue.size(), 2u);
+    EXPECT_TRUE(listed(live(), plain));
+    EXPECT_EQ(plain->getParent(), airLayer());
+
+    step(1);
+    EXPECT_TRUE(live().empty());
+    EXPECT_TRUE(scene()->removeQueue.empty());
+    EXPECT_EQ(plain->getParent(), nullptr);
+    EXPECT_EQ(pooled->getParent(), nullptr);
+    if (kavro::GameObjectPool::reuseEnabled()) {
+        EXPECT_EQ(kavro::GameObjectPool::getInstance()->inGamePool[3].size(), 1u);
+        EXPECT_FLOAT_EQ(pooled->getPositionY(), -1000.f);
+    }
+}
+
+TEST_F(GameSceneTest, AQueuedTurretLeavesTheListButStaysOnItsCarrier) {
+    GameObject* carrier = spawn();
+    GameObject* turret = scene()->createGameObj("turret_", kavro::OBJ_COMPONENT, airLayer(), kavro::AIR_LAYERS);
+    turret->removeFromParent();
+    carrier->addComponent(turret);
+    turret->isComponent = true;
+    scene()->removeObj(turret);
+    step(1);
+    EXPECT_FALSE(listed(live(), turret));
+    EXPECT_TRUE(listed(live(), carrier));
+    EXPECT_EQ(turret->getParent(), carrier->getBodyNode());
+}
+
+TEST_F(GameSceneTest, ADestroyedEnemyIsDetachedAfterItsAnimationAndAddsItsHitPointsToTheScore) {
+    GameObject* enemy = spawn(1, {540.f, 960.f}, GameObject::TEAM_ENEMY, 30.f);
+    GameObject* neutral = spawn(1, {300.f, 960.f}, GameObject::TEAM_NEUTRAL, 50.f);
+    engine::RefPtr<GameObject> keep(enemy);
+    enemy->setHp(0);
+    neutral->setHp(0);
+    EXPECT_EQ(kavro::GameModel::getInstance()->score.getVal(), 30);
+    EXPECT_FALSE(enemy->active);
+    // The destroy animation (0.3 s) runs first; the detach follows at the next scene update.
+    step(17);
+    EXPECT_TRUE(listed(live(), enemy));
+    step(3);
+    EXPECT_FALSE(listed(live(), enemy));
+    EXPECT_EQ(enemy->getParent(), nullptr);
+}
+
+TEST_F(GameSceneTest, ListedPooledEnemiesOutliveTheSceneInThePool) {
+    if (!kavro::GameObjectPool::reuseEnabled()) GTEST_SKIP() << "object pools are off in this build";
+    GameObject* e = spawn();
+    e->inGameType = 5;
+    kavro::GameObjectPool* pool = kavro::GameObjectPool::getInstance();
+    pool->retainObj(e);
+    engine::Director::getInstance()->replaceScene(engine::Scene::create());
+    step(2);
+    ASSERT_EQ(pool->inGamePool[5].size(), 1u);
+    EXPECT_EQ(pool->inGamePool[5][0], e);
+    EXPECT_EQ(e->getParent(), nullptr);
+    EXPECT_EQ(e->getReferenceCount(), 1u);
+    EXPECT_EQ(kavro::GameUtils::gameScene, nullptr);
+}
+
+// --- the scene's place in the world ----------------------------------------------------
+
+TEST_F(GameSceneTest, TheSceneIsTheWorldWhileItRunsAndOnlyItsOwnExitClearsThat) {
+    EXPECT_EQ(kavro::GameUtils::gameScene, scene());
+    EXPECT_EQ(kavro::GameModel::getInstance()->gameScene, scene());
+    EXPECT_EQ(kavro::GameWorld::current(), scene());
+    EXPECT_EQ(kavro::TargetFinder::current(), scene());
+
+    // The next stage's scene is built while this one still runs; this one leaving must not unhook it.
+    kavro::BaseEffect::effectCount[kavro::NORMAL_EXPLODE] = 42;
+    GameScene* next = GameScene::create();
+    EXPECT_EQ(kavro::BaseEffect::effectCount[kavro::NORMAL_EXPLODE], 0);
+    engine::Director::getInstance()->replaceScene(next);
+    step(1);
+    EXPECT_EQ(kavro::GameUtils::gameScene, next);
+    EXPECT_EQ(kavro::GameWorld::current(), next);
+
+    engine::Director::getInstance()->replaceScene(engine::Scene::create());
+    step(1);
+    EXPECT_EQ(kavro::GameUtils::gameScene, nullptr);
+    EXPECT_EQ(kavro::GameModel::getInstance()->gameScene, nullptr);
+    EXPECT_EQ(kavro::GameWorld::current(), nullptr);
+}
+
+TEST_F(GameSceneTest, EnemySeekersAlwaysGetThePlayersPlane) {
+    GameObject* seeker = spawn(1, {540.f, 1500.f}, GameObject::TEAM_ENEMY);
+    EXPECT_EQ(scene()->findTarget(kavro::TARGET_NEAREST, seeker, false, 0.f, 1000.f, 1000.f), nullptr);
+    GameObject* plane = spawn(1, {540.f, -500.f}, GameObject::TEAM_PLAYER);
+    plane->inScene = false;  // off screen still counts
+    scene()->character = plane;
+    EXPECT_EQ(scene()->findTarget(kavro::TARGET_NEAREST, seeker, false, 0.f, 1000.f, 1000.f), plane);
+    // A player-side seeker searches the list.
+    GameObject* near = spawn(1, {540.f, 800.f}, GameObject::TEAM_ENEMY);
+    GameObject* hunter = spawn(1, {540.f, 600.f}, GameObject::TEAM_PLAYER);
+    EXPECT_EQ(scene()->findTarget(kavro::TARGET_NEAREST, hunter, false, 0.f, 1000.f, 1000.f), near);
+}
+
+TEST_F(GameSceneTest, EffectsGoToTheEffectLayerOfTheSourcesLayerSet) {
+    GameObject* high = spawn();
+    GameObject* low = spawn();
+    low->layer = kavro::MAP_LAYERS;
+    kavro::BaseEffect* a = scene()->createEffect(kavro::SMALL_EXPLODE, high, {100.f, 200.f}, 30.f, 50.f, 0, nullptr);
+    kavro::BaseEffect* b = scene()->createEffect(kavro::SMALL_EXPLODE, low, {100.f, 200.f}, 30.f, 50.f, 0, nullptr);
+    kavro::BaseEffect* c = scene()->createEffect(kavro::SMALL_EXPLODE, nullptr, {100.f, 200.f}, 30.f, 50.f, 0, nullptr);
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(a->getParent(), scene()->airLayers->effectLayer);
+    EXPECT_EQ(b->getParent(), scene()->mapLayers->effectLayer);
+    EXPECT_EQ(c->getParent(), scene()->airLayers->effectLayer);
+    EXPECT_FLOAT_EQ(a->getRotation(), 30.f);
+
+    high->shakeAmount = 12.f;
+    scene()->createEffect(kavro::BIG_EXPLODE, high, {100.f, 200.f}, 0.f, 50.f, 0, nullptr);
+    EXPECT_FLOAT_EQ(scene()->shakeAmount, 12.f);
+}
+
+// --- frame clock ----------------------------------------------------------------------
+
+TEST_F(GameSceneTest, SharedTimersRunInRealTimeAndTheScenesInGameTime) {
+    int shared = 0, own = 0;
+    kcom::KTimerManager::getInstance()->setTimeout(0.5f, [&] { ++shared; }, nullptr);
+    scene()->getTimers()->setTimeout(0.5f, [&] { ++own; }, nullptr);
+    setTimeScale(0.2f);
+    step(40);  // 0.67 s real, 0.13 s of game
+    EXPECT_EQ(shared, 1);
+    EXPECT_EQ(own, 0);
+    EXPECT_NEAR(scene()->stageTime, 40.f / 300.f, 1e-4f);
+    setTimeScale(1.f);
+    step(20);  // 0.47 s of game
+    EXPECT_EQ(own, 0);
+    step(5);  // due at 0.5 s, run at the update after
+    EXPECT_EQ(own, 1);
+}
+
+TEST_F(GameSceneTest, ShakeSwingsInRealTimeDampsAndSettlesAtZero) {
+    for (float scale : {1.f, 0.2f}) {
+        SCOPED_TRACE(scale);
+        setTimeScale(scale);
+        engine::Node* run = scene()->getStageRun();
+        scene()->shakeAmount = 10.f;
+        step(1);
+        EXPECT_NEAR(run->getPositionX(), 7.f, 1e-4f);
+        EXPECT_FLOAT_EQ(scene()->shakeAmount, 10.f);
+        step(1);
+        EXPECT_NEAR(run->getPositionX(), 14.f, 1e-4f);
+        EXPECT_FLOAT_EQ(scene()->shakeAmount, -8.f);
+        step(1);
+        EXPECT_NEAR(run->getPositionX(), 8.4f, 1e-4f);
+        int frames = 0;
+        while (scene()->shakeAmount != 0.f && frames < 600) {
+            step(1);
+            ++frames;
+            ASSERT_LE(std::fabs(run->getPositionX()), 14.f + 1e-3f);
+        }
+        EXPECT_LT(frames, 600);
+        EXPECT_EQ(run->getPositionX(), 0.f);
+    }
+}
+
+TEST_F(GameSceneTest, EndingZoomGrowsAboutTheCentreForHalfASecond) {
+    engine::Node* run = scene()->getStageRun();
+    step(5);
+    EXPECT_EQ(run->getScale(), 1.f);
+    scene()->endZoom = true;
+    step(15);
+    EXPECT_NEAR(run->getScale(), 1.f + 0.3f * 0.25f, 1e-4f);
+    step(30);
+    const float k = 0.3f * scene()->zoomClock;
+    EXPECT_GE(scene()->zoomClock, 0.5f);
+    EXPECT_NEAR(run->getScale(), 1.f + k, 1e-5f);
+    EXPECT_NEAR(run->getPositionX(), -0.5f * k * 1080.f, 1e-3f);
+    EXPECT_NEAR(run->getPositionY(), -0.5f * k * 1920.f, 1e-3f);
+    const float settled = run->getScale();
+    step(30);
+    EXPECT_EQ(run->getScale(), settled);
+}
+
+// --- pause ----------------------------------------------------------------------------
+
+TEST_F(GameSceneTest, PauseFreezesTheStageButNotTheScenesOtherChildren) {
+    GameObject* mover = spawn(1, {540.f, 1800.f});
+    kavro::PathUtils::straight(mover, {540.f, 1800.f}, {540.f, 0.f}, 600.f);
+    int fired = 0;
+    scene()->getTimers()->setTimeout(0.2f, [&] { ++fired; }, nullptr);
+    int hudFrames = 0;
+    engine::Node* hud = engine::Node::create();
+    scene()->addChild(hud);
+    hud->schedule([&](float) { ++hudFrames; }, "hud");
+    step(2);
+
+    scene()->setPause(true);
+    const Vec2 at = mover->getPosition();
+    const float clock = scene()->stageTime;
+    hudFrames = 0;
+    step(30);
+    EXPECT_EQ(mover->getPosition(), at);
+    EXPECT_EQ(scene()->stageTime, clock);
+    EXPECT_EQ(fired, 0);
+    EXPECT_EQ(hudFrames, 30);
+    EXPECT_TRUE(mover->getBodyNode()->isPaused());
+
+    scene()->setPause(false);
+    step(30);
+    EXPECT_LT(mover->getPositionY(), at.y);
+    EXPECT_EQ(fired, 1);
+    EXPECT_FALSE(mover->getBodyNode()->isPaused());
+}
+
+TEST_F(GameSceneTest, PreOnExitStopsTheScenesUpdateAndTheSharedTimeouts) {
+    int fired = 0;
+    kcom::KTimerManager::getInstance()->setTimeout(0.1f, [&] { ++fired; }, nullptr);
+    scene()->preOnExit();
+    const float clock = scene()->stageTime;
+    step(20);
+    EXPECT_EQ(fired, 0);
+    EXPECT_EQ(scene()->stageTime, clock);
+}
+
+// --- end of the stage -----------------------------------------------------------------
+
+class GameSceneEndingTest : public GameSceneTest {
+protected:
+    void SetUp() override {
+        GameSceneTest::SetUp();
+        GameScene::EndingHooks& h = scene()->endingHooks;
+        h.stopTimeCount = [this] { ++clockStops; };
+        h.showLosePopup = [this] { ++losePopups; };
+        h.showWinPopup = [this] { ++winPopups; };
+        h.markStageCleared = [this](GameObject*) { ++cleared; };
+        h.startFlyOut = [this](GameObject*) { ++flyOuts; };
+        plane = spawn(1, {540.f, 300.f}, GameObject::TEAM_PLAYER);
+        scene()->character = plane;
+    }
+    GameObject* plane = nullptr;
+    int clockStops = 0, losePopups = 0, winPopups = 0, cleared = 0, flyOuts = 0;
+};
+
+TEST_F(GameSceneEndingTest, LastEnemyOfTheBossFightStartsSlowMotionThenFlyOutAndTheWinPopup) {
+    scene()->bossFight = true;
+    GameObject* a = spawn(1, {400.f, 1500.f}, GameObject::TEAM_ENEMY, 10.f);
+    GameObject* b = spawn(1, {700.f, 1500.f}, GameObject::TEAM_ENEMY, 10.f);
+    a->setHp(0);
+    EXPECT_EQ(cleared, 0);
+    EXPECT_EQ(engine::Director::getInstance()->getTimeScale(), 1.f);
+    b->setHp(0);
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(clockStops, 1);
+    EXPECT_FLOAT_EQ(engine::Director::getInstance()->getTimeScale(), 0.2f);
+
+    // The frame clock runs scaled; the timeouts count real time.
+    auto realFrames = [this](int n) { step(n, 1.f / 60.f); };
+    realFrames(114);  // 1.9 s
+    EXPECT_FLOAT_EQ(engine::Director::getInstance()->getTimeScale(), 0.2f);
+    realFrames(12);  // 2.1 s
+    EXPECT_FLOAT_EQ(engine::Director::getInstance()->getTimeScale(), 1.f);
+    realFrames(168);  // 4.9 s
+    EXPECT_EQ(flyOuts, 0);
+    realFrames(12);  // 5.1 s
+    EXPECT_EQ(flyOuts, 1);
+    realFrames(228);  // 8.9 s
+    EXPECT_EQ(winPopups, 0);
+    realFrames(12);  // 9.1 s
+    EXPECT_EQ(winPopups, 1);
+    EXPECT_EQ(losePopups, 0);
+}
+
+TEST_F(GameSceneEndingTest, NothingEndsOutsideTheBossFightOrWithoutALivingPlane) {
+    struct Case {
+        const char* what;
+        bool bossFight;
+        bool planeAlive;
+        bool planeExists;
+    };
+    const Case cases[] = {
+        {"before the boss fight", false, true, true},
+        {"plane already destroyed", true, false, true},
+        {"no plane", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene()->bossFight = c.bossFight;
+        plane->active = c.planeAlive;
+        scene()->character = c.planeExists ? plane : nullptr;
+        GameObject* last = spawn(1, {400.f, 1500.f}, GameObject::TEAM_ENEMY, 10.f);
+        last->setHp(0);
+        EXPECT_EQ(engine::Director::getInstance()->getTimeScale(), 1.f);
+        step(600);
+        EXPECT_EQ(winPopups, 0);
+        EXPECT_EQ(flyOuts, 0);
+        EXPECT_EQ(clockStops, 0);
+    }
+}
+
+TEST_F(GameSceneEndingTest, ALostStageShowsTheLosePopupAtOnce) {
+    scene()->playEndingStageAnim(true);
+    EXPECT_EQ(clockStops, 1);
+    EXPECT_EQ(losePopups, 1);
+    EXPECT_EQ(engine::Director::getInstance()->getTimeScale(), 1.f);
+    step(600);
+    EXPECT_EQ(winPopups, 0);
+}
+
+}  // namespace
