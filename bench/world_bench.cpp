@@ -1,6 +1,6 @@
 // Frame cost of the in-game scene with n live objects, half bullets and half
 // bodies, every one on screen and in the collision visit, none touching: the
-// visit scans the whole list for every object (no spatial index by design).
+// visit scans the whole list for every object (there is no spatial index).
 // Run headless (no renderer): this is the game's CPU side alone.
 // The counting operator new below is malloc-backed on purpose; GCC cannot see that its delete matches.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"

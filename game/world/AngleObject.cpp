@@ -11,8 +11,10 @@ namespace kavro {
 
 namespace {
 
-float wrapOnce(float a) {
-    return a < 0.f ? a + 360.f : a;
+// Into [0, 360).
+float wrap360(float a) {
+    float r = std::fmod(a, 360.f);
+    return r < 0.f ? r + 360.f : r;
 }
 
 void appendInt(std::string& out, int n) {
@@ -213,7 +215,7 @@ void AngleObject::updateAngle(float dt) {
         lastRotation = r;
         return;
     }
-    float now = wrapOnce(r), before = wrapOnce(lastRotation);
+    float now = wrap360(r), before = wrap360(lastRotation);
     float diff = now - before;
     float amount = std::fabs(diff);
     int dir = diff > 0.f ? 1 : (diff < 0.f ? -1 : 0);

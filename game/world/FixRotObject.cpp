@@ -8,8 +8,10 @@ namespace kavro {
 
 namespace {
 
-float wrapOnce(float a) {
-    return a < 0.f ? a + 360.f : a;
+// Into [0, 360).
+float wrap360(float a) {
+    float r = std::fmod(a, 360.f);
+    return r < 0.f ? r + 360.f : r;
 }
 
 }  // namespace
@@ -126,10 +128,10 @@ void FixRotObject::updateAngle(float dt) {
             targetRoll *= 0.9f;
             updateToFixedRot(dt);
         } else {
-            float r = wrapOnce(getRotation());
+            float r = wrap360(getRotation());
             engine::Vec2 n;
             GameUtils::normallize(lastPos, at, n);
-            float d = wrapOnce(GameUtils::normalToRot(n));
+            float d = wrap360(GameUtils::normalToRot(n));
             float diff = d - r;
             float amount = std::fabs(diff);
             int side = diff > 0.f ? 1 : (diff < 0.f ? -1 : 0);

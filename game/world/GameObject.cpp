@@ -462,17 +462,18 @@ kcom::KPoint* GameObject::checkRectHit(GameObject* other, kcom::KRect& otherRect
 
 // --- body space ----------------------------------------------------------------------
 
-// Walks the same nodes as the conversion would and compares instead of multiplying.
+// Kept while the same nodes lead to the same layer with the same local transforms. The nodes on the way
+// need no layer test of their own: each sits deeper than the layer, so none can be three below the scene
+// while the layer is; and a way up to the root is kept whole, so nothing on it can change unseen.
 bool GameObject::bodySpaceCurrent() const {
     const BodySpace& c = bodySpace_;
     if (c.depth == 0 || c.scene != static_cast<const void*>(GameUtils::gameScene)) return false;
     const engine::Node* n = bodyNode;
-    for (int i = 0;; ++i) {
-        if (i >= c.depth || c.chain[i] != n || !sameTransform(c.local[i], n->getNodeToParentTransform())) return false;
-        const engine::Node* a = n->getParent();
-        if (!a || isLayerNode(a)) return i + 1 == c.depth && c.stop == a;
-        n = a;
+    for (int i = 0; i < c.depth; ++i) {
+        if (c.chain[i] != n || !sameTransform(c.local[i], n->getNodeToParentTransform())) return false;
+        n = n->getParent();
     }
+    return n == c.stop && (!n || isLayerNode(n));
 }
 
 void GameObject::refreshBodySpace() const {
@@ -514,14 +515,15 @@ bool GameObject::isOnScreen() const {
     const kcom::KRect& r = screenRect;
     const engine::Vec2 corners[4] = {
         {r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
+    const engine::AffineTransform& toField = bodyToBattlefield();
     for (const engine::Vec2& c : corners) {
-        engine::Vec2 w = GameUtils::convertGameObjectToWorldSpace(c, bodyNode);
+        engine::Vec2 w = toField.apply(c);
         if (w.x >= 0.f && w.x <= sw && w.y >= 0.f && w.y <= sh) return true;
     }
     const engine::Vec2 screen[4] = {{0.f, 0.f}, {sw, 0.f}, {sw, sh}, {0.f, sh}};
-    kcom::KRect body = screenRect;
+    const engine::AffineTransform& toBody = battlefieldToBody();
     for (const engine::Vec2& c : screen)
-        if (body.containsPoint(GameUtils::convertToGameObjectSpace(c, bodyNode))) return true;
+        if (inside(screenRect, toBody.apply(c))) return true;
     return false;
 }
 

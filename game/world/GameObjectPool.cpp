@@ -52,8 +52,8 @@ std::vector<PathObject*>* GameObjectPool::freeListFor(int32_t kind) {
 PathObject* GameObjectPool::get(int32_t kind) {
     std::vector<PathObject*>* freeList = freeListFor(kind);
     if (!freeList) return nullptr;
-    Maker maker = kind == BULLET ? (bulletMaker_ ? bulletMaker_ : makePlainBullet)
-                                 : (effectMaker_ ? effectMaker_ : makeEffect);
+    Maker maker =
+        kind == BULLET ? (bulletMaker_ ? bulletMaker_ : makePlainBullet) : (effectMaker_ ? effectMaker_ : makeEffect);
     uint64_t& made = kind == BULLET ? stats_.bulletsMade : stats_.effectsMade;
     if (!reuseEnabled()) {
         ++made;

@@ -179,11 +179,9 @@ GameObject* GameScene::createGameObj(const std::string& namePrefix, int32_t kind
 }
 
 void GameScene::applyObjectDefaults(GameObject* obj, int32_t kind) {
-    switch (kind) {
-        default:
-            obj->explodeEffect = NORMAL_EXPLODE;
-            break;
-    }
+    (void)kind;
+    // Every kind made so far explodes the normal way; the combat kinds bring settings of their own.
+    obj->explodeEffect = NORMAL_EXPLODE;
 }
 
 void GameScene::addToScene(GameObject* obj, engine::Node* parentNode, KGameLayerType layer) {
@@ -240,8 +238,8 @@ void GameScene::clearTargetMarks() {
     for (GameObject* o : objects) o->isTargeted = false;
 }
 
-BaseEffect* GameScene::createEffect(KEffectType kind, GameObject* source, const engine::Vec2& position,
-                                    float rotation, float size, char frames, engine::Node* parent) {
+BaseEffect* GameScene::createEffect(KEffectType kind, GameObject* source, const engine::Vec2& position, float rotation,
+                                    float size, char frames, engine::Node* parent) {
     EffectFactory::Stage stage;
     stage.airEffectLayer = airLayers->effectLayer;
     stage.mapEffectLayer = mapLayers->effectLayer;

@@ -73,8 +73,8 @@ public:
     GameObject* createBullet(engine::Node* parent = nullptr);
 
     // --- GameWorld ---
-    GameObject* findTarget(KTargetType type, PathObject* seeker, bool exclusive, float minDistance,
-                           float fromRotation, float toRotation) override;
+    GameObject* findTarget(KTargetType type, PathObject* seeker, bool exclusive, float minDistance, float fromRotation,
+                           float toRotation) override;
     void clearTargetMarks() override;
     const std::vector<GameObject*>& getObjects() const override { return objects; }
     void removeObj(GameObject* obj) override;

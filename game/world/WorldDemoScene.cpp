@@ -41,9 +41,8 @@ void addBoxFrame(const std::string& name, int w, int h, engine::Color4B c) {
     }
     engine::Texture* tex = engine::Texture::create(w, h, std::move(rgba));
     if (!tex) return;
-    cache.addSpriteFrame(engine::SpriteFrame::create(tex, engine::Rect(0.f, 0.f, static_cast<float>(w),
-                                                                      static_cast<float>(h))),
-                         name);
+    cache.addSpriteFrame(
+        engine::SpriteFrame::create(tex, engine::Rect(0.f, 0.f, static_cast<float>(w), static_cast<float>(h))), name);
 }
 
 engine::Vec2 mirrored(const engine::Vec2& p, bool mirror) {
@@ -173,8 +172,8 @@ void WorldDemoScene::spawnWave() {
 }
 
 void WorldDemoScene::fire(GameObject* gun) {
-    GameObject* target = findTarget(TARGET_NEAREST, gun, false, 0.f, TargetMoveData::NO_SECTOR,
-                                    TargetMoveData::NO_SECTOR);
+    GameObject* target =
+        findTarget(TARGET_NEAREST, gun, false, 0.f, TargetMoveData::NO_SECTOR, TargetMoveData::NO_SECTOR);
     if (!target) return;
     GameObjectPool* pool = GameObjectPool::getInstance();
     const uint64_t madeBefore = pool->stats().bulletsMade;

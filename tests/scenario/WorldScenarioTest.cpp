@@ -47,7 +47,9 @@ protected:
     WorldDemoScene* demo() const { return static_cast<WorldDemoScene*>(scene()); }
     static GameObjectPool* pool() { return GameObjectPool::getInstance(); }
 
-    static bool isEnemy(const GameObject* o) { return o->inGameType == WorldDemoScene::ENEMY_KIND && o->inGamePooled; }
+    static bool isEnemy(const GameObject* o) {
+        return o->team == GameObject::TEAM_ENEMY && o->objectType == kavro::OBJ_ANGLE_OBJECT;
+    }
 
     // Everything the pools and the scene hold adds up, and nothing holds a reference it should not.
     void expectBalanced() const {
@@ -96,10 +98,16 @@ TEST_F(WorldScenarioTest, SixtySecondsOfFormationsAreHitExplodeAndReuseThePoolsW
     const WorldDemoScene::Stats& s = demo()->stats();
     const GameObjectPool::Stats& p = pool()->stats();
     EXPECT_GE(s.waves, 24u);
+    const std::string sums = "world: created " + std::to_string(s.created) + ", destroyed " +
+                             std::to_string(s.destroyed) + ", reused " + std::to_string(s.reused) + ", live " +
+                             std::to_string(live().size()) + ",";
+    EXPECT_EQ(demo()->summaryLine().rfind(sums, 0), 0u) << demo()->summaryLine();
     EXPECT_GT(flashes, 0);
     EXPECT_GE(s.kills, 40u);
     EXPECT_EQ(kavro::GameModel::getInstance()->score.getVal(), static_cast<int>(s.kills) * 40);
     EXPECT_GT(p.effectsMade, 0u);
+    // Without pools (the sanitizer build) every object is new and freed when it leaves; the balance above holds.
+    if (!GameObjectPool::reuseEnabled()) return;
     EXPECT_GT(p.effectsReused, p.effectsMade);
     EXPECT_GT(p.bulletsReused, p.bulletsMade);
     EXPECT_GT(p.enemiesReused, 0u);

@@ -121,8 +121,7 @@ protected:
     const std::vector<kavro::GameObject*>& live() const;
 
     // An object from the scene's factory, in the air layer at pos, on screen and fighting for team.
-    kavro::GameObject* spawn(int32_t kind = 1, engine::Vec2 pos = {540.f, 960.f}, int32_t team = 2,
-                             float hp = 100.f);
+    kavro::GameObject* spawn(int32_t kind = 1, engine::Vec2 pos = {540.f, 960.f}, int32_t team = 2, float hp = 100.f);
     // Runs frames of the given (unscaled) frame time.
     void step(int frames, float dt = 1.f / 60.f);
     static void setTimeScale(float s);

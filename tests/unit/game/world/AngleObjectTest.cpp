@@ -85,6 +85,7 @@ TEST_F(AngleObjectTest, HeadingChangeTakesTheShortWayRound) {
         {90.f, 45.f, -45.f},
         {0.f, 180.f, 180.f},   // exactly half a turn counts as it comes
         {30.f, 30.f, 0.f},
+        {730.f, 20.f, 10.f},   // two turns on: still the short way
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -275,6 +276,45 @@ TEST_F(AngleObjectTest, PoolResetLevelsTheBody) {
     EXPECT_FLOAT_EQ(o->roll, 0.f);
     EXPECT_FLOAT_EQ(o->targetRoll, 0.f);
     EXPECT_FLOAT_EQ(o->getPositionY(), -1000.f);
+}
+
+}  // namespace
+
+namespace {
+
+// Every bank from full left to full right finds its frame in the generated sets.
+TEST_F(AngleObjectTest, EveryBankOfTheGeneratedSetsHasAFrame) {
+    struct Case {
+        const char* plist;
+        const char* prefix;
+        bool separate;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"aircrafts_2.plist", "aircrafts/F16/frame_", false},  // 30 frames, left banks mirrored
+        {"aircrafts_4.plist", "aircrafts/F35/frame_", true},   // 59 frames
+        {"aircrafts_7.plist", "aircrafts/heli_1/frame_", true},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        std::string error;
+        ASSERT_TRUE(engine::SpriteFrameCache::getInstance().addSpriteFramesWithFile(c.plist, &error)) << error;
+        AngleObject* o = body();
+        o->separateLeftFrames = c.separate;
+        kcom::KRect whole(0.f, 0.f, 1.f, 1.f);
+        o->initTexture(c.prefix, 0, 120.f, whole, ".png");
+        for (int r = -29; r <= 29; ++r) {
+            o->roll = static_cast<float>(r);
+            o->updateTexture();
+            const std::string name =
+                c.prefix + std::to_string(AngleObject::frameNumberFor(o->roll, c.separate)) + ".png";
+            ASSERT_TRUE(engine::SpriteFrameCache::getInstance().hasSpriteFrame(name)) << name;
+            EXPECT_EQ(o->getSprite()->getSpriteFrame(),
+                      engine::SpriteFrameCache::getInstance().getSpriteFrameByName(name));
+        }
+        engine::SpriteFrameCache::getInstance().removeSpriteFramesFromFile(c.plist);
+    }
 }
 
 }  // namespace

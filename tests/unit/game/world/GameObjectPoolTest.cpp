@@ -17,6 +17,12 @@ using kavro::GameObject;
 using kavro::GameObjectPool;
 using kavro::PathObject;
 
+// Reuse cases mean nothing in a build without pools.
+#define REQUIRE_POOLS()                                                                            \
+    do {                                                                                           \
+        if (!GameObjectPool::reuseEnabled()) GTEST_SKIP() << "object pools are off in this build"; \
+    } while (0)
+
 // The pool is a process-wide singleton: every case starts and ends with it empty.
 class GameObjectPoolTest : public testing_support::WorldFixture {
 protected:
@@ -24,7 +30,8 @@ protected:
         WorldFixture::SetUp();
         pool()->clear();
         pool()->resetStats();
-        hook_ = engine::Director::getInstance()->addFrameHook([](float dt) { GameObjectPool::getInstance()->update(dt); });
+        hook_ =
+            engine::Director::getInstance()->addFrameHook([](float dt) { GameObjectPool::getInstance()->update(dt); });
     }
     void TearDown() override {
         engine::Director::getInstance()->removeFrameHook(hook_);
@@ -33,9 +40,6 @@ protected:
         pool()->resetStats();
     }
     static GameObjectPool* pool() { return GameObjectPool::getInstance(); }
-    static void requirePools() {
-        if (!GameObjectPool::reuseEnabled()) GTEST_SKIP() << "object pools are off in this build";
-    }
     // An enemy registered with the pool, in the layer.
     GameObject* enemy(int32_t kind) {
         GameObject* e = GameObject::create();
@@ -58,7 +62,7 @@ TEST_F(GameObjectPoolTest, OnlyBulletsAndEffectsAreServed) {
 }
 
 TEST_F(GameObjectPoolTest, ARemovedBulletComesBackOnTopWithItsDefaults) {
-    requirePools();
+    REQUIRE_POOLS();
     PathObject* first = pool()->get(GameObjectPool::BULLET);
     PathObject* second = pool()->get(GameObjectPool::BULLET);
     ASSERT_NE(first, second);
@@ -93,7 +97,7 @@ TEST_F(GameObjectPoolTest, ARemovedBulletComesBackOnTopWithItsDefaults) {
 }
 
 TEST_F(GameObjectPoolTest, AFreeEffectStillOnShowIsDetachedNextFrameAndANewOneMade) {
-    requirePools();
+    REQUIRE_POOLS();
     PathObject* fx = pool()->get(GameObjectPool::EFFECT);
     EXPECT_NE(dynamic_cast<kavro::BaseEffect*>(fx), nullptr);
     engine::Node* owner = engine::Node::create();
@@ -116,7 +120,7 @@ TEST_F(GameObjectPoolTest, AFreeEffectStillOnShowIsDetachedNextFrameAndANewOneMa
 }
 
 TEST_F(GameObjectPoolTest, EnemiesComeBackLastStoredFirstAndOnlyForStageKinds) {
-    requirePools();
+    REQUIRE_POOLS();
     EXPECT_EQ(pool()->getFromInGamePool(3), nullptr);
     GameObject* a = enemy(3);
     GameObject* b = enemy(3);
@@ -139,7 +143,7 @@ TEST_F(GameObjectPoolTest, EnemiesComeBackLastStoredFirstAndOnlyForStageKinds) {
 }
 
 TEST_F(GameObjectPoolTest, AStoredEnemyIsParkedOffScreenWithoutTheEffectsThatRodeOnIt) {
-    requirePools();
+    REQUIRE_POOLS();
     GameObject* e = enemy(2);
     e->setPosition(300.f, 700.f);
     e->setScale(0.7f);
@@ -167,7 +171,7 @@ TEST_F(GameObjectPoolTest, AStoredEnemyIsParkedOffScreenWithoutTheEffectsThatRod
 }
 
 TEST_F(GameObjectPoolTest, ClearLetsGoOfEverythingAndLaterReturnsAreNotKept) {
-    requirePools();
+    REQUIRE_POOLS();
     PathObject* free = pool()->get(GameObjectPool::BULLET);
     PathObject* onShow = pool()->get(GameObjectPool::BULLET);
     add(free);

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <typeinfo>
 #include <vector>
 
 #include "engine/core/Director.h"
 #include "engine/core/Ref.h"
+#include "engine/render/DrawNode.h"
 #include "game/app/GameUtils.h"
+#include "game/app/GlobalVals.h"
 #include "game/app/KTimerManager.h"
 #include "game/model/GameModel.h"
 #include "game/world/AngleObject.h"
@@ -41,9 +44,9 @@ TEST_F(GameSceneTest, LayerSetsDrawMapBelowAirAndKeepTheirNineLayersInOrder) {
     EXPECT_EQ(run->getChildren()[0], scene()->mapLayers);
     EXPECT_EQ(run->getChildren()[1], scene()->airLayers);
     for (kavro::GameLayers* set : {scene()->mapLayers, scene()->airLayers}) {
-        const engine::Node* expected[] = {set->tileLayer,   set->spareLayer,     set->lowCloudLayer,
-                                          set->heliSlotLayer, set->airLayer,     set->highCloudLayer,
-                                          set->effectLayer, set->bulletLayer,    set->itemLayer};
+        const engine::Node* expected[] = {set->tileLayer,     set->spareLayer,  set->lowCloudLayer,
+                                          set->heliSlotLayer, set->airLayer,    set->highCloudLayer,
+                                          set->effectLayer,   set->bulletLayer, set->itemLayer};
         ASSERT_EQ(set->getChildrenCount(), 9u);
         for (size_t i = 0; i < 9; ++i) EXPECT_EQ(set->getChildren()[i], expected[i]) << "layer " << i;
     }
@@ -82,9 +85,12 @@ TEST_F(GameSceneTest, FactoryAppliesEachKindsClassAndDefaults) {
         const std::type_info& type;
     };
     const Case cases[] = {
-        {kavro::OBJ_GAME_OBJECT, typeid(GameObject)},   {kavro::OBJ_ANGLE_OBJECT, typeid(kavro::AngleObject)},
-        {kavro::OBJ_FIX_ROT_OBJECT, typeid(kavro::FixRotObject)}, {kavro::OBJ_HP_OBJECT, typeid(kavro::HpObject)},
-        {0, typeid(GameObject)},                         {kavro::OBJ_COMPONENT, typeid(GameObject)},
+        {kavro::OBJ_GAME_OBJECT, typeid(GameObject)},
+        {kavro::OBJ_ANGLE_OBJECT, typeid(kavro::AngleObject)},
+        {kavro::OBJ_FIX_ROT_OBJECT, typeid(kavro::FixRotObject)},
+        {kavro::OBJ_HP_OBJECT, typeid(kavro::HpObject)},
+        {0, typeid(GameObject)},
+        {kavro::OBJ_COMPONENT, typeid(GameObject)},
         {25, typeid(GameObject)},
     };
     for (const Case& c : cases) {
@@ -131,6 +137,33 @@ TEST_F(GameSceneTest, AddToSceneListsAPooledObjectAgainWhateverTheLayerArgument)
     EXPECT_EQ(scene()->objectCounter, 0);
 }
 
+TEST_F(GameSceneTest, DebugModeTracesEachPathInAlternatingColoursUntilTheObjectLeaves) {
+    GlobalVals::isDebug = true;
+    GlobalVals::drawPath = true;
+    GameObject* o = spawn(1, {540.f, 1800.f});
+    kavro::PathUtils::straight(o, {540.f, 1800.f}, {540.f, 0.f}, 600.f);
+    ASSERT_EQ(scene()->debugPaths.count(o->getName()), 1u);
+    GameScene::GameObjectData& trace = scene()->debugPaths[o->getName()];
+    EXPECT_EQ(trace.object, o);
+    ASSERT_NE(trace.drawNode, nullptr);
+    EXPECT_EQ(trace.drawNode->getParent(), airLayer());
+    EXPECT_EQ(trace.colour, 0xFF0000);
+    step(1);
+    EXPECT_EQ(trace.colour, 0xFFFF00);
+    EXPECT_TRUE(trace.hasPrevious);
+    step(1);
+    EXPECT_EQ(trace.colour, 0xFF0000);
+    // The trace follows the path point as it moves down.
+    EXPECT_FLOAT_EQ(trace.previous.x, 540.f);
+    EXPECT_LT(trace.previous.y, 1800.f);
+
+    const size_t before = airLayer()->getChildrenCount();
+    scene()->removeObj(o);
+    step(1);
+    EXPECT_TRUE(scene()->debugPaths.empty());
+    EXPECT_EQ(airLayer()->getChildrenCount(), before - 2);  // the object and its trace
+}
+
 // --- removal --------------------------------------------------------------------------
 
 TEST_F(GameSceneTest, RemovalWaitsForTheNextUpdateAndHappensOnceEvenWhenAskedTwice) {
@@ -152,8 +185,9 @@ TEST_F(GameSceneTest, RemovalWaitsForTheNextUpdateAndHappensOnceEvenWhenAskedTwi
     EXPECT_TRUE(live().empty());
     EXPECT_TRUE(scene()->removeQueue.empty());
     EXPECT_EQ(plain->getParent(), nullptr);
-    EXPECT_EQ(pooled->getParent(), nullptr);
+    // Without pools the enemy is gone with its layer's reference.
     if (kavro::GameObjectPool::reuseEnabled()) {
+        EXPECT_EQ(pooled->getParent(), nullptr);
         EXPECT_EQ(kavro::GameObjectPool::getInstance()->inGamePool[3].size(), 1u);
         EXPECT_FLOAT_EQ(pooled->getPositionY(), -1000.f);
     }
@@ -258,12 +292,59 @@ TEST_F(GameSceneTest, EffectsGoToTheEffectLayerOfTheSourcesLayerSet) {
     EXPECT_FLOAT_EQ(scene()->shakeAmount, 12.f);
 }
 
+// The collision visit keeps each body's battlefield transform between pairs; it must never go stale.
+TEST_F(GameSceneTest, KeptBodyTransformsFollowEveryChangeOnTheWayToTheBattlefield) {
+    GameObject* carrier = spawn(1, {300.f, 900.f});
+    GameObject* part = scene()->createGameObj("part_", kavro::OBJ_COMPONENT, airLayer(), kavro::AIR_LAYERS);
+    part->removeFromParent();
+    carrier->addComponent(part);
+    auto expectFresh = [](GameObject* o) {
+        const engine::AffineTransform want = kavro::GameUtils::battlefieldTransform(o->getBodyNode());
+        EXPECT_EQ(o->bodyToBattlefield(), want);
+        EXPECT_EQ(o->battlefieldToBody(), want.inverse());
+    };
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    engine::RefPtr<GameObject> keep(carrier);
+    const Change changes[] = {
+        {"as built", [] {}},
+        {"carrier moves", [&] { carrier->setPosition(310.f, 880.f); }},
+        {"carrier turns", [&] { carrier->setRotation(33.f); }},
+        {"carrier's body scales", [&] { carrier->getBodyNode()->setScale(0.5f); }},
+        {"part moves on the carrier", [&] { part->setPosition(4.f, 60.f); }},
+        {"part's body turns", [&] { part->getBodyNode()->setRotation(-20.f); }},
+        {"carrier goes to a helicopter slot",
+         [&] {
+             carrier->removeFromParentAndCleanup(false);
+             scene()->airLayers->getHeliSlot(6)->addChild(carrier);
+         }},
+        {"the slot's scale changes", [&] { scene()->airLayers->getHeliSlot(6)->setScale(0.8f); }},
+        {"carrier back in a layer",
+         [&] {
+             carrier->removeFromParentAndCleanup(false);
+             scene()->airLayers->bulletLayer->addChild(carrier);
+         }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.apply();
+        expectFresh(carrier);
+        expectFresh(part);
+        // Asked again without a change: the same values.
+        expectFresh(part);
+    }
+}
+
 // --- frame clock ----------------------------------------------------------------------
 
 TEST_F(GameSceneTest, SharedTimersRunInRealTimeAndTheScenesInGameTime) {
     int shared = 0, own = 0;
-    kcom::KTimerManager::getInstance()->setTimeout(0.5f, [&] { ++shared; }, nullptr);
-    scene()->getTimers()->setTimeout(0.5f, [&] { ++own; }, nullptr);
+    kcom::KTimerManager::getInstance()->setTimeout(
+        0.5f, [&] { ++shared; }, nullptr);
+    scene()->getTimers()->setTimeout(
+        0.5f, [&] { ++own; }, nullptr);
     setTimeScale(0.2f);
     step(40);  // 0.67 s real, 0.13 s of game
     EXPECT_EQ(shared, 1);
@@ -325,7 +406,8 @@ TEST_F(GameSceneTest, PauseFreezesTheStageButNotTheScenesOtherChildren) {
     GameObject* mover = spawn(1, {540.f, 1800.f});
     kavro::PathUtils::straight(mover, {540.f, 1800.f}, {540.f, 0.f}, 600.f);
     int fired = 0;
-    scene()->getTimers()->setTimeout(0.2f, [&] { ++fired; }, nullptr);
+    scene()->getTimers()->setTimeout(
+        0.2f, [&] { ++fired; }, nullptr);
     int hudFrames = 0;
     engine::Node* hud = engine::Node::create();
     scene()->addChild(hud);
@@ -352,7 +434,8 @@ TEST_F(GameSceneTest, PauseFreezesTheStageButNotTheScenesOtherChildren) {
 
 TEST_F(GameSceneTest, PreOnExitStopsTheScenesUpdateAndTheSharedTimeouts) {
     int fired = 0;
-    kcom::KTimerManager::getInstance()->setTimeout(0.1f, [&] { ++fired; }, nullptr);
+    kcom::KTimerManager::getInstance()->setTimeout(
+        0.1f, [&] { ++fired; }, nullptr);
     scene()->preOnExit();
     const float clock = scene()->stageTime;
     step(20);
@@ -373,9 +456,15 @@ protected:
         h.markStageCleared = [this](GameObject*) { ++cleared; };
         h.startFlyOut = [this](GameObject*) { ++flyOuts; };
         plane = spawn(1, {540.f, 300.f}, GameObject::TEAM_PLAYER);
+        keepPlane = plane;  // a plane marked dead leaves the scene; the cases still read it
         scene()->character = plane;
     }
+    void TearDown() override {
+        keepPlane.reset();
+        GameSceneTest::TearDown();
+    }
     GameObject* plane = nullptr;
+    engine::RefPtr<GameObject> keepPlane;
     int clockStops = 0, losePopups = 0, winPopups = 0, cleared = 0, flyOuts = 0;
 };
 
