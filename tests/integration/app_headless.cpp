@@ -37,6 +37,24 @@ TEST(AppHeadless, DemoRunsHeadless) {
         << r.out;
 }
 
+TEST(AppHeadless, WorldDemoSumsUpThePoolsOnItsLastLine) {
+    const std::string dir = scratchDir("headless_world");
+    const app_it::RunResult r = runBrontel(
+        {"--headless", "--demo", "world", "--frames", "1800", "--seed", "3", "--data-dir", dir + "/data"}, dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::smatch m;
+    const std::regex last("world: created ([0-9]+), destroyed ([0-9]+), reused ([0-9]+), live ([0-9]+), "
+                          "shot down ([0-9]+)[^\n]*\n$");
+    ASSERT_TRUE(std::regex_search(r.out, m, last)) << r.out;
+    const long created = std::stol(m[1]), destroyed = std::stol(m[2]), reused = std::stol(m[3]),
+               shotDown = std::stol(m[5]);
+    // Thirty seconds of formations: planes die, and what died comes back from the pools.
+    EXPECT_GT(shotDown, 0);
+    EXPECT_GT(reused, 0);
+    EXPECT_LE(reused, destroyed);
+    EXPECT_LT(created, destroyed) << "objects are made again instead of reused";
+}
+
 TEST(AppHeadless, BadOptionsExitWithTwoAndOneLine) {
     const std::string dir = scratchDir("headless_bad");
     const std::vector<std::vector<std::string>> cases = {
