@@ -58,6 +58,7 @@ void prepareDirector(Renderer* renderer, const Size& frame) {
 void BM_DesktopSpriteFrame(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);  // a benchmark needs no sound device
     DesktopBackend backend;
     BackendConfig config;  // 540x960, as a player sees it
     std::string error;
