@@ -19,7 +19,9 @@ Director* Director::getInstance() {
     return &instance;
 }
 
-Director* Director::peekInstance() { return g_directorDestroyed ? nullptr : g_director; }
+Director* Director::peekInstance() {
+    return g_directorDestroyed ? nullptr : g_director;
+}
 
 Director::Director() {
     g_director = this;

@@ -33,9 +33,13 @@ Node::~Node() {
     }
 }
 
-bool Node::init() { return true; }
+bool Node::init() {
+    return true;
+}
 
-Scheduler* Node::scheduler() const { return Director::getInstance()->getScheduler(); }
+Scheduler* Node::scheduler() const {
+    return Director::getInstance()->getScheduler();
+}
 
 // --- transform ----------------------------------------------------------------
 
@@ -103,7 +107,9 @@ const AffineTransform& Node::getNodeToParentTransform() const {
     return transform_;
 }
 
-AffineTransform Node::getParentToNodeTransform() const { return getNodeToParentTransform().inverse(); }
+AffineTransform Node::getParentToNodeTransform() const {
+    return getNodeToParentTransform().inverse();
+}
 
 AffineTransform Node::getNodeToWorldTransform() const {
     AffineTransform t = getNodeToParentTransform();
@@ -111,11 +117,17 @@ AffineTransform Node::getNodeToWorldTransform() const {
     return t;
 }
 
-AffineTransform Node::getWorldToNodeTransform() const { return getNodeToWorldTransform().inverse(); }
+AffineTransform Node::getWorldToNodeTransform() const {
+    return getNodeToWorldTransform().inverse();
+}
 
-Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const { return getWorldToNodeTransform().apply(worldPoint); }
+Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const {
+    return getWorldToNodeTransform().apply(worldPoint);
+}
 
-Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const { return getNodeToWorldTransform().apply(nodePoint); }
+Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const {
+    return getNodeToWorldTransform().apply(nodePoint);
+}
 
 Vec2 Node::convertToNodeSpaceAR(const Vec2& worldPoint) const {
     return convertToNodeSpace(worldPoint) - getAnchorPointInPoints();
@@ -125,7 +137,9 @@ Vec2 Node::convertToWorldSpaceAR(const Vec2& nodePoint) const {
     return convertToWorldSpace(nodePoint + getAnchorPointInPoints());
 }
 
-Rect Node::getBoundingBox() const { return transformedBounds(getNodeToParentTransform(), contentSize_); }
+Rect Node::getBoundingBox() const {
+    return transformedBounds(getNodeToParentTransform(), contentSize_);
+}
 
 // --- appearance ---------------------------------------------------------------
 
@@ -171,7 +185,9 @@ void Node::setCascadeColorEnabled(bool on) {
 
 // --- hierarchy ----------------------------------------------------------------
 
-void Node::addChild(Node* child) { addChild(child, child ? child->localZOrder_ : 0); }
+void Node::addChild(Node* child) {
+    addChild(child, child ? child->localZOrder_ : 0);
+}
 
 void Node::addChild(Node* child, int localZOrder) {
     if (!child) throw std::invalid_argument("Node::addChild: null child");
@@ -320,8 +336,7 @@ void Node::cleanup() {
 void Node::scheduleUpdateWithPriority(int priority) {
     hasUpdate_ = true;
     updatePriority_ = priority;
-    scheduler()->scheduleUpdate(
-        this, priority, !running_ || paused_, [this](float dt) { update(dt); });
+    scheduler()->scheduleUpdate(this, priority, !running_ || paused_, [this](float dt) { update(dt); });
 }
 
 void Node::unscheduleUpdate() {
@@ -329,14 +344,18 @@ void Node::unscheduleUpdate() {
     scheduler()->unscheduleUpdate(this);
 }
 
-bool Node::isUpdateScheduled() const { return hasUpdate_; }
+bool Node::isUpdateScheduled() const {
+    return hasUpdate_;
+}
 
 void Node::schedule(std::function<void(float)> callback, float interval, unsigned repeat, float delay,
                     const std::string& key) {
     scheduler()->schedule(std::move(callback), this, key, interval, repeat, delay, !running_ || paused_);
 }
 
-void Node::unschedule(const std::string& key) { scheduler()->unschedule(key, this); }
+void Node::unschedule(const std::string& key) {
+    scheduler()->unschedule(key, this);
+}
 
 void Node::unscheduleAllCallbacks() {
     scheduler()->unscheduleAllForTarget(this);

@@ -147,7 +147,10 @@ public:
 
     // --- drawing -----------------------------------------------------------
     virtual void visit(Renderer* renderer, const AffineTransform& parentTransform);
-    virtual void draw(Renderer* renderer, const AffineTransform& transform) { (void)renderer; (void)transform; }
+    virtual void draw(Renderer* renderer, const AffineTransform& transform) {
+        (void)renderer;
+        (void)transform;
+    }
 
     // Position among siblings with the same z order: later arrivals draw on top.
     uint32_t getOrderOfArrival() const { return orderOfArrival_; }

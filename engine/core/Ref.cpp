@@ -24,7 +24,9 @@ AutoreleasePool& AutoreleasePool::getInstance() {
     return *pool;
 }
 
-void AutoreleasePool::addObject(Ref* obj) { objects_.push_back(obj); }
+void AutoreleasePool::addObject(Ref* obj) {
+    objects_.push_back(obj);
+}
 
 void AutoreleasePool::clear() {
     // Releasing may destroy objects whose destructors autorelease others;

@@ -48,7 +48,9 @@ void Scheduler::unscheduleUpdate(void* target) {
     if (!updating_) compact();
 }
 
-bool Scheduler::isUpdateScheduled(void* target) const { return updateByTarget_.count(target) != 0; }
+bool Scheduler::isUpdateScheduled(void* target) const {
+    return updateByTarget_.count(target) != 0;
+}
 
 void Scheduler::schedule(Callback cb, void* target, const std::string& key, float interval, unsigned repeat,
                          float delay, bool paused) {
@@ -137,14 +139,15 @@ bool Scheduler::isTargetPaused(void* target) const {
     return pausedTargets_.count(target) != 0;
 }
 
-size_t Scheduler::updateCount() const { return updateByTarget_.size(); }
+size_t Scheduler::updateCount() const {
+    return updateByTarget_.size();
+}
 
 void Scheduler::compact() {
     if (!needsCompact_) return;
     updates_.erase(std::remove_if(updates_.begin(), updates_.end(), [](const auto& e) { return e->dead; }),
                    updates_.end());
-    timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const auto& t) { return t->dead; }),
-                  timers_.end());
+    timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const auto& t) { return t->dead; }), timers_.end());
     needsCompact_ = false;
 }
 

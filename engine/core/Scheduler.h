@@ -27,8 +27,8 @@ public:
     void unscheduleUpdate(void* target);
     bool isUpdateScheduled(void* target) const;
 
-    void schedule(Callback cb, void* target, const std::string& key, float interval, unsigned repeat,
-                  float delay, bool paused);
+    void schedule(Callback cb, void* target, const std::string& key, float interval, unsigned repeat, float delay,
+                  bool paused);
     void unschedule(const std::string& key, void* target);
     bool isScheduled(const std::string& key, void* target) const;
 

@@ -17,8 +17,7 @@ void View::setDesignResolutionSize(float width, float height, ResolutionPolicy p
 
 void View::update() {
     designSize_ = requestedDesign_;
-    if (designSize_.width <= 0.f || designSize_.height <= 0.f || frameSize_.width <= 0.f ||
-        frameSize_.height <= 0.f)
+    if (designSize_.width <= 0.f || designSize_.height <= 0.f || frameSize_.width <= 0.f || frameSize_.height <= 0.f)
         return;
     float sx = frameSize_.width / designSize_.width;
     float sy = frameSize_.height / designSize_.height;
@@ -48,8 +47,7 @@ void View::update() {
 }
 
 Size View::getVisibleSize() const {
-    if (policy_ == ResolutionPolicy::NO_BORDER)
-        return Size(frameSize_.width / scaleX_, frameSize_.height / scaleY_);
+    if (policy_ == ResolutionPolicy::NO_BORDER) return Size(frameSize_.width / scaleX_, frameSize_.height / scaleY_);
     return designSize_;
 }
 

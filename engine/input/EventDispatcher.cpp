@@ -144,7 +144,8 @@ void EventDispatcher::dispatchFollowUp(Touch& touch, TouchPhase phase) {
         if (!l->registered_) continue;
         Event ev(phase);
         bool ending = phase == TouchPhase::ENDED || phase == TouchPhase::CANCELLED;
-        if (ending) l->claimed_.erase(std::remove(l->claimed_.begin(), l->claimed_.end(), touch.getId()), l->claimed_.end());
+        if (ending)
+            l->claimed_.erase(std::remove(l->claimed_.begin(), l->claimed_.end(), touch.getId()), l->claimed_.end());
         if (!l->paused_) {
             switch (phase) {
                 case TouchPhase::MOVED:

@@ -17,7 +17,9 @@ void TextInput::detach(TextInputReceiver* receiver) {
     if (g_receiver == receiver) g_receiver = nullptr;
 }
 
-TextInputReceiver* TextInput::current() { return g_receiver; }
+TextInputReceiver* TextInput::current() {
+    return g_receiver;
+}
 
 void TextInput::insertText(const std::string& utf8) {
     if (g_receiver) g_receiver->insertText(utf8);

@@ -21,7 +21,9 @@ Application::~Application() {
     if (g_app == this) g_app = nullptr;
 }
 
-Application* Application::getInstance() { return g_app; }
+Application* Application::getInstance() {
+    return g_app;
+}
 
 int Application::run(Backend& backend, const BackendConfig& requested, uint64_t maxFrames) {
     backend_ = &backend;

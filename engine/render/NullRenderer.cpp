@@ -56,6 +56,8 @@ void NullRenderer::pushScissor(const Rect& designRect) {
     breakBatch();
 }
 
-void NullRenderer::popScissor() { breakBatch(); }
+void NullRenderer::popScissor() {
+    breakBatch();
+}
 
 }  // namespace engine

@@ -60,7 +60,9 @@ public:
     // Reads back the last finished frame as RGBA rows, top row first. False where
     // the renderer has no pixels (headless).
     virtual bool readPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
-        (void)rgba; (void)width; (void)height;
+        (void)rgba;
+        (void)width;
+        (void)height;
         return false;
     }
 };

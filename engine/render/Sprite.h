@@ -14,7 +14,7 @@ namespace engine {
 // Anchor (0.5, 0.5) by default; content size is the frame's original size.
 class Sprite : public Node {
 public:
-    static Sprite* create();  // empty: nothing drawn until a frame is set
+    static Sprite* create();                             // empty: nothing drawn until a frame is set
     static Sprite* create(const std::string& filePath);  // through the texture cache; null if missing
     static Sprite* createWithSpriteFrameName(const std::string& frameName);  // null if unknown
     static Sprite* createWithSpriteFrame(SpriteFrame* frame);

@@ -8,7 +8,6 @@
 
 namespace engine {
 
-
 // A region of a texture. rect is in texture pixels (origin top left, as in the
 // frame lists) and its size is the upright frame's; when rotated the region is
 // stored turned 90 degrees clockwise, so it covers rect.size.height x rect.size.width

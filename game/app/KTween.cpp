@@ -141,8 +141,8 @@ void KTween::update(float dt) {
     updating_ = false;
 
     activeTweens.erase(std::remove_if(activeTweens.begin(), activeTweens.end(),
-                                       [](const KTweenData& t) { return t.removed || t.elapsed == t.duration; }),
-                        activeTweens.end());
+                                      [](const KTweenData& t) { return t.removed || t.elapsed == t.duration; }),
+                       activeTweens.end());
 }
 
 }  // namespace kavro

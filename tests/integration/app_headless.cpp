@@ -43,8 +43,9 @@ TEST(AppHeadless, WorldDemoSumsUpThePoolsOnItsLastLine) {
         {"--headless", "--demo", "world", "--frames", "1800", "--seed", "3", "--data-dir", dir + "/data"}, dir);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::smatch m;
-    const std::regex last("world: created ([0-9]+), destroyed ([0-9]+), reused ([0-9]+), live ([0-9]+), "
-                          "shot down ([0-9]+)[^\n]*\n$");
+    const std::regex last(
+        "world: created ([0-9]+), destroyed ([0-9]+), reused ([0-9]+), live ([0-9]+), "
+        "shot down ([0-9]+)[^\n]*\n$");
     ASSERT_TRUE(std::regex_search(r.out, m, last)) << r.out;
     const long created = std::stol(m[1]), destroyed = std::stol(m[2]), reused = std::stol(m[3]),
                shotDown = std::stol(m[5]);

@@ -159,7 +159,7 @@ struct Terrain {
                 }
                 // patchwork fields on a sheared grid; the shear and the rows fit the strip period
                 const double rows = P / 80.0, shift = 2880.0 / 64.0;  // fields the shear moves per strip
-                const double u = x + Y * (2880.0 / P), v = Y + 37;       // field edges off the tile edges
+                const double u = x + Y * (2880.0 / P), v = Y + 37;    // field edges off the tile edges
                 const double fu = std::floor(u / 64), fv = std::floor(v / 80);
                 // the same field one strip later is (fu + shift, fv + rows): key it by its strip
                 const double strip = std::floor(fv / rows);

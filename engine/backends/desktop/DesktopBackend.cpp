@@ -78,7 +78,8 @@ bool DesktopBackend::open(const BackendConfig& config, std::string& error) {
         // invisible game, so that fallback only counts when it was asked for by name.
         const char* driver = SDL_GetCurrentVideoDriver();
         const char* requested = std::getenv("SDL_VIDEODRIVER");
-        if (driver && std::strcmp(driver, "offscreen") == 0 && (!requested || std::strcmp(requested, "offscreen") != 0)) {
+        if (driver && std::strcmp(driver, "offscreen") == 0 &&
+            (!requested || std::strcmp(requested, "offscreen") != 0)) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             ownsVideo_ = false;
             error = kNoDisplay;

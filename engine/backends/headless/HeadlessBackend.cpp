@@ -20,20 +20,34 @@ bool HeadlessBackend::open(const BackendConfig& config, std::string& error) {
     return true;
 }
 
-void HeadlessBackend::close() { audio_->shutdown(); }
+void HeadlessBackend::close() {
+    audio_->shutdown();
+}
 
-Renderer* HeadlessBackend::renderer() { return renderer_.get(); }
+Renderer* HeadlessBackend::renderer() {
+    return renderer_.get();
+}
 
-AudioBackend* HeadlessBackend::audio() { return audio_.get(); }
+AudioBackend* HeadlessBackend::audio() {
+    return audio_.get();
+}
 
 bool HeadlessBackend::pollEvents() {
     EventDispatcher& ed = EventDispatcher::getInstance();
     script_.forFrame(frame_, [&](const ScriptedTouch& t) {
         switch (t.phase) {
-            case TouchPhase::BEGAN: ed.touchBegan(t.id, t.location); break;
-            case TouchPhase::MOVED: ed.touchMoved(t.id, t.location); break;
-            case TouchPhase::ENDED: ed.touchEnded(t.id, t.location); break;
-            case TouchPhase::CANCELLED: ed.touchCancelled(t.id, t.location); break;
+            case TouchPhase::BEGAN:
+                ed.touchBegan(t.id, t.location);
+                break;
+            case TouchPhase::MOVED:
+                ed.touchMoved(t.id, t.location);
+                break;
+            case TouchPhase::ENDED:
+                ed.touchEnded(t.id, t.location);
+                break;
+            case TouchPhase::CANCELLED:
+                ed.touchCancelled(t.id, t.location);
+                break;
         }
     });
     return true;
