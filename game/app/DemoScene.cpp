@@ -129,6 +129,11 @@ void DemoScene::onEnter() {
     if (tweened_) startTween(true);
 }
 
+void DemoScene::onExit() {
+    if (tweened_) KTween::getInstance()->removeTween(tweened_);
+    BaseGameScene::onExit();
+}
+
 void DemoScene::startTween(bool forward) {
     const float from = forward ? TWEEN_FROM_X : TWEEN_TO_X;
     const float to = forward ? TWEEN_TO_X : TWEEN_FROM_X;

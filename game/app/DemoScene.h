@@ -68,6 +68,9 @@ public:
 
     bool init() override;
     void onEnter() override;
+    // Drops the scene's own tween: the tween engine keeps plain pointers, and a scene replaced
+    // without preOnExit (directly by the engine) would leave it pointing at a freed node.
+    void onExit() override;
     void update(float dt) override;
 
     engine::Node* getTweenedNode() const { return tweened_; }

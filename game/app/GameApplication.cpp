@@ -27,19 +27,6 @@ constexpr float MAX_FIXED_HEIGHT_W = 1440.f;
 constexpr float NARROWEST_RATIO = 1.7777778f;  // height / width of 9:16
 constexpr float WIDE_SCREEN_RATIO = 0.590625f;
 
-// Shown until the loading scene exists.
-BaseGameScene* createTitleScene() {
-    BaseGameScene* scene = BaseGameScene::create();
-    if (!scene) return nullptr;
-    engine::Label* title = engine::Label::create("brontel", "", 120.f);
-    if (title) {
-        title->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
-        title->setPosition(GameUtils::SCREEN_W * 0.5f, GameUtils::SCREEN_H * 0.5f);
-        scene->addChild(title);
-    }
-    return scene;
-}
-
 }  // namespace
 
 GameApplication::GameApplication() {
@@ -96,10 +83,9 @@ bool GameApplication::applicationDidFinishLaunching() {
         WorldDemoScene* world = WorldDemoScene::create();
         if (world) world->printSummaryOnExit = true;
         first = world;
-    } else if (!demoName_.empty()) {
-        first = DemoScene::create(demoName_);
     } else {
-        first = createTitleScene();
+        // Until the loading scene exists the game opens on the engine showcase.
+        first = DemoScene::create(demoName_.empty() ? DemoScene::DEFAULT_DEMO : demoName_);
     }
     if (first) director->runWithScene(first);
 

@@ -26,7 +26,7 @@ public:
     // Design resolution and screen size from the view's frame size (start-up steps 4 to 7).
     static void applyDesignResolution();
 
-    // The first scene: a demo by name, or "" for the title scene.
+    // The first scene: a demo by name; "" is the default first scene.
     void setDemoName(const std::string& name) { demoName_ = name; }
     const std::string& getDemoName() const { return demoName_; }
 

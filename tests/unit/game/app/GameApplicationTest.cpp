@@ -90,8 +90,10 @@ TEST_F(GameApplicationTest, LaunchBuildsProgramsSpeedsAndTheFirstScene) {
     engine::Director* d = engine::Director::getInstance();
     d->getView()->setFrameSize(1300.f, 1920.f);
     d->setAnimationInterval(0.5);
+    const void* hookKey = nullptr;
     {
         GameApplication app;
+        hookKey = &app;
         ASSERT_TRUE(app.applicationDidFinishLaunching());
         EXPECT_DOUBLE_EQ(d->getAnimationInterval(), 1.0 / 60.0);
         EXPECT_EQ(GU::SCREEN_W, 1300.f);
@@ -111,7 +113,7 @@ TEST_F(GameApplicationTest, LaunchBuildsProgramsSpeedsAndTheFirstScene) {
     // Shutdown released the programs and the hook.
     EXPECT_EQ(GU::highlightProgram, nullptr);
     EXPECT_EQ(GU::defaultProgram, nullptr);
-    EXPECT_EQ(d->getScheduler()->updateCount(), 0u);
+    EXPECT_FALSE(d->getScheduler()->isUpdateScheduled(const_cast<void*>(hookKey)));
 }
 
 TEST_F(GameApplicationTest, ProgramsSurviveTheAutoreleasePool) {
