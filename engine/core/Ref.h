@@ -75,4 +75,16 @@ private:
     T* ptr_ = nullptr;
 };
 
+// The tail of a create(): runs init(), then hands the object to the autorelease
+// pool, or frees it and returns null when init() fails.
+template <typename T>
+T* initAndAutorelease(T* obj) {
+    if (!obj->init()) {
+        obj->release();
+        return nullptr;
+    }
+    obj->autorelease();
+    return obj;
+}
+
 }  // namespace engine

@@ -6,13 +6,7 @@
 namespace kavro {
 
 BaseGameScene* BaseGameScene::create() {
-    auto* s = new BaseGameScene();
-    if (!s->init()) {
-        s->release();
-        return nullptr;
-    }
-    s->autorelease();
-    return s;
+    return engine::initAndAutorelease(new BaseGameScene());
 }
 
 bool BaseGameScene::init() {

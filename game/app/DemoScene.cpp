@@ -151,13 +151,7 @@ void DemoScene::update(float dt) {
 }
 
 DemoSecondScene* DemoSecondScene::create() {
-    auto* s = new DemoSecondScene();
-    if (!s->init()) {
-        s->release();
-        return nullptr;
-    }
-    s->autorelease();
-    return s;
+    return engine::initAndAutorelease(new DemoSecondScene());
 }
 
 bool DemoSecondScene::init() {

@@ -5,13 +5,7 @@
 namespace kavro {
 
 KSprite* KSprite::create() {
-    auto* s = new KSprite();
-    if (!s->init()) {
-        delete s;
-        return nullptr;
-    }
-    s->autorelease();
-    return s;
+    return engine::initAndAutorelease(new KSprite());
 }
 
 bool KSprite::initTexture(const std::string& name, float height, const std::string& suffix, KTextureType type) {

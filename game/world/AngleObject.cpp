@@ -32,13 +32,7 @@ void appendInt(std::string& out, int n) {
 }  // namespace
 
 AngleObject* AngleObject::create() {
-    auto* o = new AngleObject();
-    if (!o->init()) {
-        delete o;
-        return nullptr;
-    }
-    o->autorelease();
-    return o;
+    return engine::initAndAutorelease(new AngleObject());
 }
 
 bool AngleObject::init() {

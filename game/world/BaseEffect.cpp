@@ -8,13 +8,7 @@ namespace kavro {
 int32_t BaseEffect::effectCount[BaseEffect::KIND_COUNT] = {};
 
 BaseEffect* BaseEffect::create() {
-    auto* e = new BaseEffect();
-    if (!e->init()) {
-        delete e;
-        return nullptr;
-    }
-    e->autorelease();
-    return e;
+    return engine::initAndAutorelease(new BaseEffect());
 }
 
 bool BaseEffect::init() {

@@ -17,13 +17,7 @@ float wrap360(float a) {
 }  // namespace
 
 FixRotObject* FixRotObject::create() {
-    auto* o = new FixRotObject();
-    if (!o->init()) {
-        delete o;
-        return nullptr;
-    }
-    o->autorelease();
-    return o;
+    return engine::initAndAutorelease(new FixRotObject());
 }
 
 bool FixRotObject::init() {

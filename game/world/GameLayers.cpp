@@ -5,13 +5,7 @@
 namespace kavro {
 
 GameLayers* GameLayers::create() {
-    auto* l = new GameLayers();
-    if (!l->init()) {
-        l->release();
-        return nullptr;
-    }
-    l->autorelease();
-    return l;
+    return engine::initAndAutorelease(new GameLayers());
 }
 
 bool GameLayers::init() {

@@ -53,13 +53,7 @@ void rectProbes(const kcom::KRect& r, engine::Vec2 (&out)[5]) {
 }  // namespace
 
 GameObject* GameObject::create() {
-    auto* o = new GameObject();
-    if (!o->init()) {
-        delete o;
-        return nullptr;
-    }
-    o->autorelease();
-    return o;
+    return engine::initAndAutorelease(new GameObject());
 }
 
 bool GameObject::init() {

@@ -43,13 +43,7 @@ float realTime(float dt, float scale) {
 }  // namespace
 
 GameScene* GameScene::create() {
-    auto* s = new GameScene();
-    if (!s->init()) {
-        s->release();
-        return nullptr;
-    }
-    s->autorelease();
-    return s;
+    return engine::initAndAutorelease(new GameScene());
 }
 
 bool GameScene::init() {

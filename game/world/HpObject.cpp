@@ -24,13 +24,7 @@ void fitBar(engine::Sprite* s) {
 }  // namespace
 
 HpObject* HpObject::create() {
-    auto* o = new HpObject();
-    if (!o->init()) {
-        delete o;
-        return nullptr;
-    }
-    o->autorelease();
-    return o;
+    return engine::initAndAutorelease(new HpObject());
 }
 
 bool HpObject::init() {

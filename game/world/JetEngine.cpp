@@ -8,13 +8,7 @@
 namespace kavro {
 
 JetEngine* JetEngine::create() {
-    auto* j = new JetEngine();
-    if (!j->init()) {
-        delete j;
-        return nullptr;
-    }
-    j->autorelease();
-    return j;
+    return engine::initAndAutorelease(new JetEngine());
 }
 
 bool JetEngine::init() {

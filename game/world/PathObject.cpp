@@ -38,13 +38,7 @@ float easeOutCubic(float u) {
 }  // namespace
 
 PathObject* PathObject::create() {
-    auto* p = new PathObject();
-    if (!p->init()) {
-        delete p;
-        return nullptr;
-    }
-    p->autorelease();
-    return p;
+    return engine::initAndAutorelease(new PathObject());
 }
 
 PathObject::PathObject() = default;

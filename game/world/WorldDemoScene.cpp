@@ -56,13 +56,7 @@ float mirroredRot(float r, bool mirror) {
 }  // namespace
 
 WorldDemoScene* WorldDemoScene::create() {
-    auto* s = new WorldDemoScene();
-    if (!s->init()) {
-        s->release();
-        return nullptr;
-    }
-    s->autorelease();
-    return s;
+    return engine::initAndAutorelease(new WorldDemoScene());
 }
 
 void WorldDemoScene::onEnter() {
