@@ -77,34 +77,46 @@ const Touch* EventDispatcher::findTouch(int id) const {
     return it == touches_.end() ? nullptr : &it->second;
 }
 
-namespace {
-void assignDrawOrder(Node* node, uint32_t& counter, std::unordered_map<const Node*, uint32_t>& order) {
+void EventDispatcher::assignDrawOrder(Node* node, uint32_t& counter) {
     node->sortAllChildren();
     const auto& children = node->getChildren();
     size_t i = 0;
-    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) assignDrawOrder(children[i], counter, order);
-    order[node] = counter++;
-    for (; i < children.size(); ++i) assignDrawOrder(children[i], counter, order);
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) assignDrawOrder(children[i], counter);
+    const uint32_t order = counter++;
+    if (std::binary_search(targets_.begin(), targets_.end(), node)) drawOrder_.emplace_back(node, order);
+    for (; i < children.size(); ++i) assignDrawOrder(children[i], counter);
 }
-}  // namespace
+
+uint32_t EventDispatcher::drawOrderOf(const Node* node) const {
+    auto it = std::lower_bound(drawOrder_.begin(), drawOrder_.end(), node,
+                               [](const std::pair<const Node*, uint32_t>& e, const Node* n) { return e.first < n; });
+    return it != drawOrder_.end() && it->first == node ? it->second : 0;
+}
 
 void EventDispatcher::sortListeners() {
+    // Runs on every touch event, drags included: only reused buffers, and draw orders are kept
+    // just for the nodes that have listeners.
+    targets_.clear();
+    for (auto* l : listeners_)
+        if (l->target_) targets_.push_back(l->target_);
+    std::sort(targets_.begin(), targets_.end());
+    targets_.erase(std::unique(targets_.begin(), targets_.end()), targets_.end());
     drawOrder_.clear();
     Scene* scene = Director::getInstance()->getRunningScene();
     if (scene && scene->isTransition()) scene = nullptr;
     uint32_t counter = 1;
-    if (scene) assignDrawOrder(scene, counter, drawOrder_);
-    scratch_.clear();
-    for (auto* l : listeners_) {
-        if (!l->enabled_ || l->paused_ || !l->target_) continue;
-        if (drawOrder_.find(l->target_) == drawOrder_.end()) continue;
-        scratch_.push_back(l);
-    }
-    // Top-most first; among listeners of one node, the one added last first.
-    std::stable_sort(scratch_.begin(), scratch_.end(),
-                     [this](const EventListenerTouchOneByOne* a, const EventListenerTouchOneByOne* b) {
-                         return drawOrder_[a->target_] > drawOrder_[b->target_];
-                     });
+    if (scene) assignDrawOrder(scene, counter);
+    std::sort(drawOrder_.begin(), drawOrder_.end());
+}
+
+void EventDispatcher::orderByDrawOrder(std::vector<EventListenerTouchOneByOne*>& out) {
+    // Top-most first; listeners of one node in the order they were added (ties keep listeners_ order).
+    ranked_.clear();
+    for (uint32_t i = 0; i < out.size(); ++i) ranked_.push_back({drawOrderOf(out[i]->target_), i, out[i]});
+    std::sort(ranked_.begin(), ranked_.end(), [](const Ranked& a, const Ranked& b) {
+        return a.order != b.order ? a.order > b.order : a.index < b.index;
+    });
+    for (size_t i = 0; i < ranked_.size(); ++i) out[i] = ranked_[i].listener;
 }
 
 void EventDispatcher::touchBegan(int id, const Vec2& location) {
@@ -113,7 +125,13 @@ void EventDispatcher::touchBegan(int id, const Vec2& location) {
     Touch& touch = touches_[id];
     touch = Touch(id, location);
     sortListeners();
-    std::vector<EventListenerTouchOneByOne*> order(scratch_);
+    // A callback may dispatch again; it then gets a fresh buffer instead of this one.
+    std::vector<EventListenerTouchOneByOne*> order;
+    order.swap(dispatchBuffer_);
+    order.clear();
+    for (auto* l : listeners_)
+        if (l->enabled_ && !l->paused_ && l->target_ && drawOrderOf(l->target_) != 0) order.push_back(l);
+    orderByDrawOrder(order);
     for (auto* l : order) l->retain();
     for (auto* l : order) {
         if (!l->registered_ || !l->onTouchBegan) continue;
@@ -126,19 +144,19 @@ void EventDispatcher::touchBegan(int id, const Vec2& location) {
         if (ev.isStopped()) break;
     }
     for (auto* l : order) l->release();
+    order.clear();
+    dispatchBuffer_.swap(order);
 }
 
 void EventDispatcher::dispatchFollowUp(Touch& touch, TouchPhase phase) {
     sortListeners();
     std::vector<EventListenerTouchOneByOne*> order;
+    order.swap(dispatchBuffer_);
+    order.clear();
     for (auto* l : listeners_)
         if (l->claims(touch.getId())) order.push_back(l);
     // Claimed listeners keep scene-graph order; ones no longer in the scene still hear the end.
-    std::stable_sort(order.begin(), order.end(), [this](auto* a, auto* b) {
-        auto ia = drawOrder_.find(a->target_), ib = drawOrder_.find(b->target_);
-        uint32_t oa = ia == drawOrder_.end() ? 0 : ia->second, ob = ib == drawOrder_.end() ? 0 : ib->second;
-        return oa > ob;
-    });
+    orderByDrawOrder(order);
     for (auto* l : order) l->retain();
     for (auto* l : order) {
         if (!l->registered_) continue;
@@ -164,6 +182,8 @@ void EventDispatcher::dispatchFollowUp(Touch& touch, TouchPhase phase) {
         if (ev.isStopped() || l->swallow_) break;
     }
     for (auto* l : order) l->release();
+    order.clear();
+    dispatchBuffer_.swap(order);
 }
 
 void EventDispatcher::touchMoved(int id, const Vec2& location) {

@@ -40,13 +40,25 @@ public:
 
 private:
     EventDispatcher() = default;
+    struct Ranked {
+        uint32_t order;
+        uint32_t index;
+        EventListenerTouchOneByOne* listener;
+    };
     void sortListeners();
+    void assignDrawOrder(Node* node, uint32_t& counter);
+    // 0 when the node is not in the running scene.
+    uint32_t drawOrderOf(const Node* node) const;
+    void orderByDrawOrder(std::vector<EventListenerTouchOneByOne*>& listeners);
     void dispatchFollowUp(Touch& touch, TouchPhase phase);
 
     std::vector<EventListenerTouchOneByOne*> listeners_;  // each retained once
     std::unordered_map<int, Touch> touches_;
-    std::vector<EventListenerTouchOneByOne*> scratch_;
-    std::unordered_map<const Node*, uint32_t> drawOrder_;
+    // Reused on every touch event.
+    std::vector<const Node*> targets_;                         // nodes with listeners, sorted
+    std::vector<std::pair<const Node*, uint32_t>> drawOrder_;  // sorted by node
+    std::vector<Ranked> ranked_;
+    std::vector<EventListenerTouchOneByOne*> dispatchBuffer_;
     bool enabled_ = true;
 };
 
