@@ -7,6 +7,10 @@
 
 #include "engine/core/Director.h"
 #include "engine/render/DrawNode.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Helper.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/LayoutLoader.h"
 #include "game/app/GameUtils.h"
 #include "game/app/GlobalVals.h"
 #include "game/app/KTimerManager.h"
@@ -25,6 +29,7 @@ namespace {
 
 constexpr int PATH_RED = 0xFF0000;
 constexpr int PATH_YELLOW = 0xFFFF00;
+constexpr int STAGE_COUNT = 12;
 
 void removeElement(std::vector<GameObject*>& v, GameObject* obj) {
     auto it = std::find(v.begin(), v.end(), obj);
@@ -100,9 +105,59 @@ void GameScene::onEnter() {
 
 void GameScene::initUI() {
     GameModel* model = GameModel::getInstance();
+    auto* root = engine::ui::Layout::create();
+    addChild(root);
+    rootLayout = root;
+    // A missing layout has been reported by the loader; the stage then plays without its widgets.
+    if (engine::Node* tree = engine::ui::LayoutLoader::load("GameScene.csb")) {
+        view = engine::ui::Helper::seekWidgetByName(tree, "view");
+        if (view) {
+            engine::RefPtr<engine::Node> keep(view);
+            view->removeFromParent();
+            root->addChild(view);
+            if (auto* w = dynamic_cast<engine::ui::Widget*>(view)) w->setTouchEnabled(false);
+            view->setContentSize(model->screenSize);
+            engine::ui::Helper::doLayout(view);
+        }
+    }
+    initDebugPanel();
     if (model->isBossReplay && model->currentStage >= 0 &&
         static_cast<size_t>(model->currentStage) < model->normalScores.size())
         addScore(model->normalScores[static_cast<size_t>(model->currentStage)].getVal());
+}
+
+void GameScene::initDebugPanel() {
+    engine::Node* panel = view ? engine::ui::Helper::seekWidgetByName(view, "debugCon") : nullptr;
+    if (!panel) return;
+    panel->setVisible(false);
+    auto onClick = [panel](const char* name, std::function<void()> action) {
+        if (auto* b = engine::ui::Helper::seekWidgetByName<engine::ui::Button>(panel, name))
+            b->addClickEventListener([action](engine::Ref*) { action(); });
+    };
+    onClick("pauseBtn", [this] {
+        isPaused = !isPaused;
+        checkPause();
+    });
+    onClick("resetBtn", [this] {
+        GlobalVals::drawPath = !GlobalVals::drawPath;
+        GlobalVals::isDebug = !GlobalVals::isDebug;
+        reloadStage();
+    });
+    onClick("nextBtn", [this] {
+        GameModel* model = GameModel::getInstance();
+        model->currentStage = (model->currentStage + 1) % STAGE_COUNT;
+        reloadStage();
+    });
+    onClick("backBtn", [this] {
+        GameModel* model = GameModel::getInstance();
+        model->currentStage = (model->currentStage + STAGE_COUNT - 1) % STAGE_COUNT;
+        reloadStage();
+    });
+}
+
+void GameScene::reloadStage() {
+    // Until the loading scene exists the new stage starts straight away.
+    GameUtils::replaceScene(this, GameScene::create());
 }
 
 void GameScene::initialize() {

@@ -15,6 +15,7 @@
 #include "game/world/GameLayers.h"
 #include "game/world/GameWorld.h"
 #include "game/world/MoveData.h"
+#include "game/world/StageServices.h"
 
 namespace engine {
 class DrawNode;
@@ -22,8 +23,13 @@ class DrawNode;
 
 namespace kavro {
 
+class Bullet;
+class Character;
+class GameComponent;
 class GameObject;
+class Inventory;
 class PathObject;
+struct KBulletInfo;
 
 // Object kinds of the factory (the stage catalogue names them).
 enum KObjectType : int32_t {
@@ -69,7 +75,16 @@ public:
                               KGameLayerType layer);
     // Puts a pooled object back into play; `layer` is not used.
     void addToScene(GameObject* obj, engine::Node* parentNode, KGameLayerType layer);
-    // Plain bullet from the pool until the projectile classes exist, placed in the bullet layer.
+    // --- turrets and projectiles (GameSceneBullets.cpp) ---
+    // The projectile a specification names, named "bullet_<n>" and put in the bullet layer; class-2
+    // projectiles also join the live objects. The caller sets team and pointCollider, then initialises it.
+    Bullet* createBullet(KBulletInfo& info);
+    // A new turret (object kind 13).
+    GameComponent* createComponent();
+    // Support calls of the items: a carpet of 32 straight missiles, and a friendly bomber with two turrets.
+    void createMilitary1();
+    void createMilitary2();
+    // Old plain pool bullet, kept until its callers (world demo, bench) move to createBullet(info).
     GameObject* createBullet(engine::Node* parent = nullptr);
 
     // --- GameWorld ---
@@ -93,6 +108,10 @@ public:
     void recursivePause(engine::Node* node);
     void playBackgroundMusic(SoundManagerType type);
     void playEndingStageAnim(bool lost);
+
+    // The stage run and head-up display as objects see them; never null (a quiet default until installed).
+    StageServices* getStageServices() const { return stageServices ? stageServices : &quietServices; }
+    void setStageServices(StageServices* s) { stageServices = s; }
 
     GameLayers* getLayers(KGameLayerType layer) const { return layer == MAP_LAYERS ? mapLayers : airLayers; }
     engine::Node* getStageRun() const { return inGame; }
@@ -131,6 +150,11 @@ public:
     GameLayers* mapLayers = nullptr;
     GameLayers* airLayers = nullptr;
     GameObject* character = nullptr;
+    // The item slots; created with the scene, bound to the layout's "itemSlotCon" when the UI is built.
+    Inventory* inventory = nullptr;
+    // The scene's layout: its root and the "view" node in it (null until the UI is built).
+    engine::Node* rootLayout = nullptr;
+    engine::Node* view = nullptr;
     // Stands for the stage run's flag until the stage run exists.
     bool bossFight = false;
 
@@ -154,6 +178,9 @@ protected:
     // Inventory slots (when they exist), then the scene's own update.
     virtual void initialize();
 
+    // The hidden debug panel: pause, path drawing and stage switching.
+    void initDebugPanel();
+    void reloadStage();
     void addDebugPath(GameObject* obj, engine::Node* parentNode);
     void detachQueued();
     void drawDebugPaths();
@@ -163,6 +190,8 @@ protected:
 
     engine::Node* inGame = nullptr;
     std::unique_ptr<kcom::KTimerManager> timers;
+    StageServices* stageServices = nullptr;
+    static inline StageServices quietServices;
 };
 
 }  // namespace kavro
