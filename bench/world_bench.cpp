@@ -14,6 +14,8 @@
 #include "engine/core/Director.h"
 #include "game/app/GameUtils.h"
 #include "game/app/GlobalVals.h"
+#include "game/combat/Bullet.h"
+#include "game/combat/KBulletInfo.h"
 #include "game/world/AngleObject.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectPool.h"
@@ -68,6 +70,11 @@ GameScene* buildWorld(int n) {
     const int rows = (bodies + cols - 1) / cols;
     const float cw = W / static_cast<float>(cols), ch = H / static_cast<float>(rows);
     const float side = 0.5f * std::min(cw, ch);
+    kavro::KBulletInfo spec;
+    spec.speed = 1.4f * H;
+    spec.damage = 1.f;
+    spec.texture = "bullets/bullet";
+    spec.size = 48.f;
     for (int i = 0; i < bodies; ++i) {
         const float cx = (static_cast<float>(i % cols) + 0.5f) * cw;
         const float cy = (static_cast<float>(i / cols) + 0.5f) * ch;
@@ -82,13 +89,14 @@ GameScene* buildWorld(int n) {
         body->collisionKind = GameObject::COLLIDE_BODY;
         body->setTotalHp(1e6f);
 
-        GameObject* bullet = scene->createBullet();
-        bullet->setPosition(cx - 0.5f * cw, cy - 0.5f * ch);
+        kavro::Bullet* bullet = scene->createBullet(spec);
         bullet->team = GameObject::TEAM_PLAYER;
-        bullet->collisionKind = GameObject::COLLIDE_PROJECTILE;
-        bullet->contactDamage = 1;
-        bullet->pointCollider = 1;
-        bullet->setTotalHp(1.f);
+        bullet->pointCollider = spec.hitTestMode;
+        bullet->initialize(spec, engine::Vec2(cx - 0.5f * cw, cy - 0.5f * ch), 0.f);
+        // Parked at its corner: the frame cost measured is the visit, not the flight.
+        bullet->stopMoving();
+        // Counted among the live objects, so the list holds all n.
+        scene->objects.push_back(bullet);
     }
     // Settle: everyone finds itself on screen, the autorelease pool drains.
     for (int i = 0; i < 3; ++i) d->mainLoop(1.f / 60.f);

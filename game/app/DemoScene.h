@@ -33,7 +33,10 @@ public:
     static constexpr const char* DEFAULT_DEMO = "showcase";
     // The game-world demo; the application builds it (it lives in game/world).
     static constexpr const char* WORLD_DEMO = "world";
-    static bool isKnownDemo(const std::string& name) { return name == DEFAULT_DEMO || name == WORLD_DEMO; }
+    static constexpr const char* COMBAT_DEMO = "combat";
+    static bool isKnownDemo(const std::string& name) {
+        return name == DEFAULT_DEMO || name == WORLD_DEMO || name == COMBAT_DEMO;
+    }
 
     static constexpr const char* ATLAS_KEY = "demo/atlas";
     static constexpr int ATLAS_SIZE = 128;  // pixels, square

@@ -14,6 +14,7 @@
 #include "game/app/KTween.h"
 #include "game/model/GameModel.h"
 #include "game/world/GameObjectPool.h"
+#include "game/stage/CombatDemoScene.h"
 #include "game/world/WorldDemoScene.h"
 
 namespace kavro {
@@ -83,6 +84,10 @@ bool GameApplication::applicationDidFinishLaunching() {
         WorldDemoScene* world = WorldDemoScene::create();
         if (world) world->printSummaryOnExit = true;
         first = world;
+    } else if (demoName_ == DemoScene::COMBAT_DEMO) {
+        CombatDemoScene* combat = CombatDemoScene::create();
+        if (combat) combat->printSummaryOnExit = true;
+        first = combat;
     } else {
         // Until the loading scene exists the game opens on the engine showcase.
         first = DemoScene::create(demoName_.empty() ? DemoScene::DEFAULT_DEMO : demoName_);

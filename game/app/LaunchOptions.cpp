@@ -42,7 +42,7 @@ const char* launchUsage() {
            "                        (default $XDG_DATA_HOME/brontel or ~/.local/share/brontel)\n"
            "  --assets DIR          search DIR for assets before the built-in folders (repeatable)\n"
            "  --screenshot FILE     desktop: write the last frame as a PNG after the run\n"
-           "  --demo [NAME]         run a demo instead of the game (NAME: showcase, the default, or world)\n"
+           "  --demo [NAME]         run a demo instead of the game (NAME: showcase, the default, world or combat)\n"
            "  --stage N             go straight into stage N (1-12; read, not used yet)\n"
            "  --mode easy|hard      play mode for --stage (read, not used yet)\n"
            "  --server URL          score server address (read, not used yet)\n"
@@ -116,7 +116,7 @@ bool parseLaunchOptions(const std::vector<std::string>& args, LaunchOptions& out
                 out.demoName = args[++i];
                 if (!DemoScene::isKnownDemo(out.demoName)) {
                     error = "unknown demo '" + out.demoName + "' (known: " + DemoScene::DEFAULT_DEMO + ", " +
-                            DemoScene::WORLD_DEMO + ")";
+                            DemoScene::WORLD_DEMO + ", " + DemoScene::COMBAT_DEMO + ")";
                     return false;
                 }
             }

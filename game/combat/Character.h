@@ -66,6 +66,20 @@ public:
 protected:
     Character() = default;
     ~Character() override;
+
+    // The target the finger asks for: 1.2 plane heights above the touch, inside the bounds.
+    void setTargetFromTouch(const engine::Vec2& scenePoint);
+    // The touch in the in-game scene's node space.
+    engine::Vec2 touchToScene(const engine::Touch* touch) const;
+    // The pause button of the scene's UI, or null when there is no UI.
+    engine::Node* findPauseButton() const;
+    void steer(float dt);
+    void removeTouchListener();
+    // A single time-mode line step from where the plane is.
+    void setLineStep(int easing, const engine::Vec2& endPos, float duration);
+
+    engine::Vec2 previousPos;  // where the last update left the plane
+    bool lossReported = false;
 };
 
 }  // namespace kavro

@@ -27,6 +27,8 @@ public:
     // An occupied slot uses the newcomer at once and keeps its own item.
     void assignItem(GameItem* it);
     void useItem();
+    // The button's click: chooses this slot's item for the bubble.
+    void onClick();
 
     GameItem* getItem() const { return item; }
     engine::ui::Button* getButton() const { return button; }
@@ -69,6 +71,10 @@ public:
 
     engine::Node* getContainer() const { return container; }
     engine::Node* getItemCon() const { return itemCon; }
+    engine::Node* getBubbleIcon() const { return bubbleIcon; }
+    engine::Sprite* getBubbleFrame() const { return bubbleFrame; }
+    engine::Node* getIndicator1() const { return indicator1; }
+    engine::Node* getIndicator2() const { return indicator2; }
     InventorySlot* getActiveSlot() const { return activeSlot; }
     const std::vector<InventorySlot*>& getSlots() const { return slots; }
 
@@ -79,14 +85,20 @@ public:
 
 protected:
     Inventory() = default;
+    ~Inventory() override;
+
+    int hintCount() const;
+    bool hintsDue() const { return hintCount() < hintLimit; }
 
     engine::Node* itemCon = nullptr;
     engine::Sprite* bubbleFrame = nullptr;
     engine::Node* bubbleBg = nullptr;
-    engine::Sprite* bubbleIcon = nullptr;
+    engine::Node* bubbleIcon = nullptr;  // the layout's "icon": an image widget or a sprite
     engine::Node* container = nullptr;
     std::vector<InventorySlot*> slots;
     InventorySlot* activeSlot = nullptr;
+    engine::Node* indicator1 = nullptr;  // hint: tap a slot
+    engine::Node* indicator2 = nullptr;  // hint: touch the bubble
 };
 
 }  // namespace kavro

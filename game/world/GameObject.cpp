@@ -9,6 +9,7 @@
 #include "game/app/BaseGameScene.h"
 #include "game/app/GameUtils.h"
 #include "game/app/GlobalVals.h"
+#include "game/combat/GameComponent.h"
 #include "game/services/SoundManager.h"
 
 namespace kavro {
@@ -121,6 +122,16 @@ engine::Vec2 GameObject::battlefieldOrigin() const {
 
 // --- path follower hooks -------------------------------------------------------------
 
+void GameObject::performTask(KGameTask* task) {
+    if (!active || !task || task->taskType != KGameTask::CREATE_BULLET) return;
+    auto* fire = dynamic_cast<KCreateBulletTask*>(task);
+    if (!fire) return;
+    GameObject* holder = taskOwner ? static_cast<GameObject*>(taskOwner) : this;
+    for (const KBulletInfo& spec : fire->bulletInfos)
+        if (auto* gun = dynamic_cast<GameComponent*>(holder->getComponent(static_cast<char>(spec.componentIndex))))
+            gun->startFireBullet(spec);
+}
+
 float GameObject::getDesRot() {
     if (!target) return pathRotation;
     engine::Vec2 from = battlefieldOrigin();
@@ -208,9 +219,15 @@ void GameObject::addComponent(GameObject* c) {
     if (!c) return;
     c->retain();
     components.push_back(c);
+    auto* gun = dynamic_cast<GameComponent*>(c);
+    if (gun) gun->setComponentParent(this);
     bodyNode->addChild(c);
     float y = screenRect.height / (2.f * bodyNode->getScaleY()) - 10.f * GlobalVals::sr;
     c->setPosition(0.f, y);
+    if (gun) {
+        gun->restPos = c->getPosition();
+        gun->tiltPos = gun->restPos;
+    }
 }
 
 GameObject* GameObject::getComponent(char index) {

@@ -41,6 +41,8 @@ public:
     bool init() override;
 
     // --- PathObject ---
+    // Fire tasks: each specification goes to the component it names (of taskOwner when set).
+    void performTask(KGameTask* task) override;
     float getDesRot() override;
     void reset() override;
     void setRect(float x, float y, float w, float h) override;

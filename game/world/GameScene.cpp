@@ -14,6 +14,19 @@
 #include "game/app/GameUtils.h"
 #include "game/app/GlobalVals.h"
 #include "game/app/KTimerManager.h"
+#include "game/combat/AngleHeli.h"
+#include "game/combat/ArrowPlane.h"
+#include "game/combat/Boomer.h"
+#include "game/combat/Character.h"
+#include "game/combat/DamageExplosion.h"
+#include "game/combat/HeliBoss.h"
+#include "game/combat/HeliMob.h"
+#include "game/combat/Helicopter.h"
+#include "game/combat/JetPlane.h"
+#include "game/combat/RangePlane.h"
+#include "game/combat/SimpleRangePlane.h"
+#include "game/items/Inventory.h"
+#include "game/items/ItemObject.h"
 #include "game/model/GameModel.h"
 #include "game/world/AngleObject.h"
 #include "game/world/EffectFactory.h"
@@ -41,8 +54,9 @@ float realTime(float dt, float scale) {
     return scale > 0.f ? dt / scale : engine::Director::getInstance()->getDeltaTime();
 }
 
-[[noreturn]] void unavailableKind(int32_t kind) {
-    throw std::logic_error("createGameObj: no class for object kind " + std::to_string(kind) + " yet");
+GameObject* withExplosion(GameObject* obj, KEffectType effect) {
+    obj->explodeEffect = effect;
+    return obj;
 }
 
 }  // namespace
@@ -67,6 +81,8 @@ bool GameScene::init() {
     GameUtils::gameScene = this;
     GameWorld::setCurrent(this);
     createStageRun();
+    inventory = Inventory::create();
+    addChild(inventory);
     timers = std::make_unique<kcom::KTimerManager>();
     return true;
 }
@@ -120,10 +136,24 @@ void GameScene::initUI() {
             engine::ui::Helper::doLayout(view);
         }
     }
+    hideOverlays();
     initDebugPanel();
     if (model->isBossReplay && model->currentStage >= 0 &&
         static_cast<size_t>(model->currentStage) < model->normalScores.size())
         addScore(model->normalScores[static_cast<size_t>(model->currentStage)].getVal());
+}
+
+void GameScene::hideOverlays() {
+    if (!view) return;
+    // The layout keeps popups, the result panel and the messages visible for its editors; a stage starts
+    // with all of them hidden.
+    if (engine::Node* layer = engine::ui::Helper::seekWidgetByName(view, "popups")) {
+        layer->setVisible(false);
+        for (engine::Node* popup : layer->getChildren()) popup->setVisible(false);
+    }
+    if (engine::Node* result = engine::ui::Helper::seekWidgetByName(view, "resultPopup")) result->setVisible(false);
+    for (const char* key : MESSAGE_KEYS)
+        if (engine::Node* message = engine::ui::Helper::seekWidgetByName(view, key)) message->setVisible(false);
 }
 
 void GameScene::initDebugPanel() {
@@ -161,6 +191,8 @@ void GameScene::reloadStage() {
 }
 
 void GameScene::initialize() {
+    if (engine::Node* slots = view ? engine::ui::Helper::seekWidgetByName(view, "itemSlotCon") : nullptr)
+        inventory->initInventoryCon(slots);
     scheduleUpdate();
 }
 
@@ -181,39 +213,7 @@ void GameScene::preOnExit() {
 
 GameObject* GameScene::createGameObj(const std::string& namePrefix, int32_t kind, engine::Node* parentNode,
                                      KGameLayerType layer) {
-    GameObject* obj = nullptr;
-    switch (kind) {
-        case OBJ_BULLET:
-            throw std::logic_error("createGameObj: bullets come from createBullet");
-        case OBJ_EFFECT:
-            throw std::logic_error("createGameObj: effects come from createEffect");
-        case OBJ_HP_OBJECT:
-            obj = HpObject::create();
-            break;
-        case OBJ_ANGLE_OBJECT:
-            obj = AngleObject::create();
-            break;
-        case OBJ_FIX_ROT_OBJECT:
-            obj = FixRotObject::create();
-            break;
-        case OBJ_ITEM:
-        case OBJ_DAMAGE_EXPLOSION:
-        case OBJ_HELICOPTER:
-        case OBJ_HELI_BOSS:
-        case OBJ_HELI_MOB:
-        case OBJ_CHARACTER:
-        case OBJ_JET_PLANE:
-        case OBJ_BOOMER:
-        case OBJ_SIMPLE_RANGE_PLANE:
-        case OBJ_RANGE_PLANE:
-        case OBJ_ARROW_PLANE:
-        case OBJ_ANGLE_HELI:
-            unavailableKind(kind);
-        default:
-            obj = GameObject::create();
-            break;
-    }
-    applyObjectDefaults(obj, kind);
+    GameObject* obj = makeObject(kind);
     obj->hasDestroyAnim = kind != OBJ_ITEM && kind != OBJ_DAMAGE_EXPLOSION;
     obj->objectType = kind;
     obj->layer = layer;
@@ -227,10 +227,108 @@ GameObject* GameScene::createGameObj(const std::string& namePrefix, int32_t kind
     return obj;
 }
 
-void GameScene::applyObjectDefaults(GameObject* obj, int32_t kind) {
-    (void)kind;
-    // Every kind made so far explodes the normal way; the combat kinds bring settings of their own.
-    obj->explodeEffect = NORMAL_EXPLODE;
+// Each kind's class with the settings every new object of it starts from.
+GameObject* GameScene::makeObject(int32_t kind) {
+    const float sr = GlobalVals::sr;
+    switch (kind) {
+        case OBJ_BULLET:
+            throw std::logic_error("createGameObj: bullets come from createBullet");
+        case OBJ_EFFECT:
+            throw std::logic_error("createGameObj: effects come from createEffect");
+        case OBJ_ITEM: {
+            ItemObject* o = ItemObject::create();
+            o->explodeEffect = NO_EFFECT;
+            o->moveSpeed = GameUtils::SCREEN_H * 0.3f;
+            return o;
+        }
+        case OBJ_DAMAGE_EXPLOSION: {
+            DamageExplosion* o = DamageExplosion::create();
+            o->explodeEffect = NO_EFFECT;
+            return o;
+        }
+        case OBJ_ANGLE_OBJECT:
+            return withExplosion(AngleObject::create(), NORMAL_EXPLODE);
+        case OBJ_FIX_ROT_OBJECT:
+            return withExplosion(FixRotObject::create(), NORMAL_EXPLODE);
+        case OBJ_HELICOPTER:
+            return withExplosion(Helicopter::create(), NORMAL_EXPLODE);
+        case OBJ_HELI_BOSS: {
+            HeliBoss* o = HeliBoss::create();
+            o->explodeEffect = BIG_EXPLODE;
+            o->destroyDuration = 2.f;
+            o->shakeAmount = 10.f * sr;
+            o->setRotation(180.f);
+            return o;
+        }
+        case OBJ_HELI_MOB: {
+            HeliMob* o = HeliMob::create();
+            o->explodeEffect = BIG_EXPLODE;
+            o->destroyDuration = 0.8f;
+            o->shakeAmount = 5.f * sr;
+            o->setRotation(180.f);
+            return o;
+        }
+        case OBJ_CHARACTER: {
+            Character* o = Character::create();
+            o->explodeEffect = NORMAL_EXPLODE;
+            character = o;
+            return o;
+        }
+        case OBJ_JET_PLANE: {
+            JetPlane* o = JetPlane::create();
+            o->explodeEffect = BIG_EXPLODE;
+            o->shakeAmount = 5.f * sr;
+            return o;
+        }
+        case OBJ_BOOMER: {
+            Boomer* o = Boomer::create();
+            o->explodeEffect = BIG_EXPLODE;
+            o->destroyDuration = 0.8f;
+            o->shakeAmount = 20.f * sr;
+            return o;
+        }
+        case OBJ_HP_OBJECT:
+            return withExplosion(HpObject::create(), NORMAL_EXPLODE);
+        case OBJ_SIMPLE_RANGE_PLANE: {
+            SimpleRangePlane* o = SimpleRangePlane::create();
+            o->explodeEffect = BIG_EXPLODE;
+            kcom::KRect hit(0.1f, 0.2f, 0.8f, 0.6f);
+            o->initTexture("aircrafts/A130/frame_", 1, 350.f * sr, hit, ".png");
+            o->maxRoll = 0.f;
+            o->shakeAmount = 10.f * sr;
+            o->setRotation(180.f);
+            o->setPosition(0.f, GameUtils::SCREEN_H * 1.2f);
+            o->setHitShapes({std::make_shared<kcom::KRect>(-232.5f, -33.05f, 471.f, 118.f),
+                             std::make_shared<kcom::KRect>(-37.1f, -171.35f, 75.f, 352.f)});
+            o->team = GameObject::TEAM_ENEMY;
+            o->collisionKind = GameObject::COLLIDE_BODY;
+            return o;
+        }
+        case OBJ_RANGE_PLANE: {
+            RangePlane* o = RangePlane::create();
+            o->explodeEffect = NORMAL_EXPLODE;
+            o->setRotation(180.f);
+            o->setPosition(0.f, GameUtils::SCREEN_H * 1.2f);
+            o->team = GameObject::TEAM_ENEMY;
+            o->collisionKind = GameObject::COLLIDE_BODY;
+            return o;
+        }
+        case OBJ_ARROW_PLANE: {
+            ArrowPlane* o = ArrowPlane::create();
+            o->explodeEffect = BIG_EXPLODE;
+            o->shakeAmount = 5.f * sr;
+            return o;
+        }
+        case OBJ_ANGLE_HELI: {
+            AngleHeli* o = AngleHeli::create();
+            o->explodeEffect = BIG_EXPLODE;
+            o->destroyDuration = 0.8f;
+            o->shakeAmount = 5.f * sr;
+            return o;
+        }
+        default:
+            return withExplosion(GameObject::create(), NORMAL_EXPLODE);
+    }
 }
 
 void GameScene::addToScene(GameObject* obj, engine::Node* parentNode, KGameLayerType layer) {
@@ -276,6 +374,7 @@ void GameScene::onStartMoving(GameObject* obj) {
 void GameScene::addScore(int points) {
     GameModel* model = GameModel::getInstance();
     model->score = model->score.getVal() + points;
+    getStageServices()->setScore(model->score.getVal());
 }
 
 GameObject* GameScene::findTarget(KTargetType type, PathObject* seeker, bool exclusive, float minDistance,
@@ -301,7 +400,10 @@ engine::Node* GameScene::getExplosionLayer(GameObject* obj) {
 }
 
 void GameScene::dropItem(GameObject* from, int32_t item, bool itemFlag, const engine::Vec2& position) {
-    if (itemDropHook) itemDropHook(from, item, itemFlag, position);
+    (void)from;
+    auto* pickup = static_cast<ItemObject*>(createGameObj("item_", OBJ_ITEM, airLayers->itemLayer, AIR_LAYERS));
+    pickup->initItem(item, itemFlag);
+    pickup->startStraightMove(position);  // x already clamped by the dying object
 }
 
 // --- end of the stage ----------------------------------------------------------------
@@ -310,18 +412,19 @@ void GameScene::checkEndGame() {
     if (!bossFight) return;
     for (GameObject* o : objects)
         if (o->team == GameObject::TEAM_ENEMY && o->active) return;
-    if (character && character->active && endingHooks.markStageCleared) endingHooks.markStageCleared(character);
+    if (character && character->active) character->stageCleared = true;
     playEndingStageAnim(false);
 }
 
 void GameScene::playEndingStageAnim(bool lost) {
+    StageServices* stage = getStageServices();
     if (lost) {
-        if (endingHooks.stopTimeCount) endingHooks.stopTimeCount();
-        if (endingHooks.showLosePopup) endingHooks.showLosePopup();
+        stage->stopTimeCount();
+        stage->showLosePopup();
         return;
     }
     if (!character || !character->active) return;
-    if (endingHooks.stopTimeCount) endingHooks.stopTimeCount();
+    stage->stopTimeCount();
     engine::Director::getInstance()->setTimeScale(SLOW_MOTION_SCALE);
     kcom::KTimerManager* shared = kcom::KTimerManager::getInstance();
     shared->setTimeout(
@@ -329,14 +432,12 @@ void GameScene::playEndingStageAnim(bool lost) {
     shared->setTimeout(
         FLY_OUT_AFTER,
         [this] {
-            if (endingHooks.startFlyOut) endingHooks.startFlyOut(character);
+            if (character) character->playEndingStageAnim();
         },
         nullptr);
     shared->setTimeout(
         WIN_POPUP_AFTER,
-        [this] {
-            if (endingHooks.showWinPopup) endingHooks.showWinPopup();
-        },
+        [this] { getStageServices()->showWinPopup(); },
         nullptr);
 }
 

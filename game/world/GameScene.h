@@ -10,6 +10,7 @@
 #include "engine/core/Math.h"
 #include "game/app/BaseGameScene.h"
 #include "game/app/KTimerManager.h"
+#include "game/combat/Character.h"
 #include "game/services/SoundManager.h"
 #include "game/world/BaseEffect.h"
 #include "game/world/GameLayers.h"
@@ -24,7 +25,6 @@ class DrawNode;
 namespace kavro {
 
 class Bullet;
-class Character;
 class GameComponent;
 class GameObject;
 class Inventory;
@@ -55,10 +55,9 @@ enum KObjectType : int32_t {
 };
 
 // The in-game scene: object factory, register of live objects, detach step,
-// target finder, score, pause, screen shake and the end of a stage. The stage
-// run, head-up display, popups, inventory and map are not part of this build
-// yet: the hooks named below stand in where they plug in, and the scene runs
-// headless with objects added by code.
+// target finder, score, pause, screen shake and the end of a stage. What it
+// asks of the stage run and the head-up display goes through StageServices;
+// the scene runs headless with objects added by code.
 class GameScene : public BaseGameScene, public GameWorld {
 public:
     static GameScene* create();
@@ -69,8 +68,7 @@ public:
     void preOnExit() override;
 
     // --- factory ---
-    // Throws std::logic_error for kinds another factory makes (bullets, effects)
-    // and for kinds whose class is not part of the game yet.
+    // Throws std::logic_error for kinds another factory makes (bullets, effects, turrets).
     GameObject* createGameObj(const std::string& namePrefix, int32_t kind, engine::Node* parentNode,
                               KGameLayerType layer);
     // Puts a pooled object back into play; `layer` is not used.
@@ -124,19 +122,6 @@ public:
     static constexpr float WIN_POPUP_AFTER = 9.f;
     static constexpr float ZOOM_DURATION = 0.5f;
 
-    // What the ending reaches in parts that arrive later (head-up display,
-    // stage run popups, the player's plane). Each may be empty.
-    struct EndingHooks {
-        std::function<void()> stopTimeCount;
-        std::function<void()> showLosePopup;
-        std::function<void()> showWinPopup;
-        std::function<void(GameObject*)> markStageCleared;
-        std::function<void(GameObject*)> startFlyOut;
-    };
-    EndingHooks endingHooks;
-    // Item drops, until the item objects exist. May be empty.
-    std::function<void(GameObject* from, int32_t item, bool itemFlag, const engine::Vec2& position)> itemDropHook;
-
     float stageTime = 0.f;
     bool endZoom = false;
     float zoomClock = 0.f;
@@ -149,7 +134,7 @@ public:
     float shakeAmount = 0.f;
     GameLayers* mapLayers = nullptr;
     GameLayers* airLayers = nullptr;
-    GameObject* character = nullptr;
+    Character* character = nullptr;
     // The item slots; created with the scene, bound to the layout's "itemSlotCon" when the UI is built.
     Inventory* inventory = nullptr;
     // The scene's layout: its root and the "view" node in it (null until the UI is built).
@@ -173,11 +158,15 @@ protected:
 
     // Builds the stage run node with its two layer sets (map first, air above).
     virtual void createStageRun();
-    // The scene layout, head-up display and popups; empty until the front end exists.
+    // Loads "GameScene.csb" into rootLayout and takes its "view"; the head-up display and popups join it
+    // when they exist.
     virtual void initUI();
-    // Inventory slots (when they exist), then the scene's own update.
+    // Binds the inventory to the view's "itemSlotCon", then schedules the scene's own update.
     virtual void initialize();
 
+    static constexpr const char* MESSAGE_KEYS[] = {"tuto_1", "tuto_2", "tuto_3", "tuto_4",
+                                                   "msg_1",  "msg_2",  "msg_3",  "msg_4"};
+    void hideOverlays();
     // The hidden debug panel: pause, path drawing and stage switching.
     void initDebugPanel();
     void reloadStage();
@@ -186,7 +175,7 @@ protected:
     void drawDebugPaths();
     void updateShake(float dt, float timeScale);
     void updateEndZoom(float dt);
-    void applyObjectDefaults(GameObject* obj, int32_t kind);
+    GameObject* makeObject(int32_t kind);
 
     engine::Node* inGame = nullptr;
     std::unique_ptr<kcom::KTimerManager> timers;

@@ -9,6 +9,8 @@
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/render/Texture.h"
 #include "game/app/GameUtils.h"
+#include "game/combat/Bullet.h"
+#include "game/combat/KBulletInfo.h"
 #include "game/world/AngleObject.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectPool.h"
@@ -171,23 +173,27 @@ void WorldDemoScene::fire(GameObject* gun) {
     if (!target) return;
     GameObjectPool* pool = GameObjectPool::getInstance();
     const uint64_t madeBefore = pool->stats().bulletsMade;
-    GameObject* b = createBullet();
+    KBulletInfo spec;
+    spec.speed = BULLET_SPEED;
+    spec.damage = static_cast<float>(BULLET_DAMAGE);
+    spec.texture = BULLET_FRAME;
+    spec.size = BULLET_HEIGHT;
+    Bullet* b = createBullet(spec);
     if (!b) return;
     if (pool->stats().bulletsMade != madeBefore)
         ++stats_.created;
     else
         ++stats_.reused;
-    kcom::KRect whole(0.f, 0.f, 1.f, 1.f);
-    b->initTexture(BULLET_FRAME, 0, BULLET_HEIGHT, whole, SUFFIX);
-    b->pointCollider = 1;  // a bullet hits with its tip position
+    // The demo's tallies count its bullets among the live objects.
+    objects.push_back(b);
     b->team = GameObject::TEAM_PLAYER;
-    b->collisionKind = GameObject::COLLIDE_PROJECTILE;
-    b->contactDamage = BULLET_DAMAGE;
+    b->pointCollider = spec.hitTestMode;  // a bullet hits with its tip position
     const engine::Vec2 from = gun->getPosition() + engine::Vec2(0.f, 90.f);
     engine::Vec2 dir;
     GameUtils::normallize(from, target->getPosition(), dir);
-    if (dir.x == 0.f && dir.y == 0.f) dir = engine::Vec2(0.f, 1.f);
-    PathUtils::straight(b, from, from + dir * (GameUtils::SCREEN_H * 1.5f), BULLET_SPEED);
+    const float heading = dir.x == 0.f && dir.y == 0.f ? 0.f : GameUtils::normalToRot(dir);
+    b->initialize(spec, from, heading);
+    b->startMoving();
 }
 
 void WorldDemoScene::update(float dt) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Director.h"
+#include "engine/render/SpriteFrameCache.h"
 #include "game/app/GameUtils.h"
 #include "game/app/GlobalVals.h"
 #include "game/app/KTimerManager.h"
@@ -114,8 +115,20 @@ void WorldFixture::setTimeScale(float s) {
 
 // --- GameSceneFixture ------------------------------------------------------------------
 
+namespace {
+
+// The scene's layout pictures come from these sheets; the game registers them before any stage.
+void registerLayoutSheets() {
+    engine::SpriteFrameCache& cache = engine::SpriteFrameCache::getInstance();
+    for (const char* sheet : {"common.plist", "ui.plist", "game_items.plist"})
+        if (!cache.isPlistLoaded(sheet)) cache.addSpriteFramesWithFile(sheet);
+}
+
+}  // namespace
+
 void GameSceneFixture::SetUp() {
     EngineFixture::SetUp();
+    registerLayoutSheets();
     savedW_ = kavro::GameUtils::SCREEN_W;
     savedH_ = kavro::GameUtils::SCREEN_H;
     savedDebug_ = GlobalVals::isDebug;

@@ -13,6 +13,18 @@
 #include "game/app/GlobalVals.h"
 #include "game/app/KTimerManager.h"
 #include "game/model/GameModel.h"
+#include "game/combat/AngleHeli.h"
+#include "game/combat/ArrowPlane.h"
+#include "game/combat/Boomer.h"
+#include "game/combat/Character.h"
+#include "game/combat/DamageExplosion.h"
+#include "game/combat/HeliBoss.h"
+#include "game/combat/HeliMob.h"
+#include "game/combat/Helicopter.h"
+#include "game/combat/JetPlane.h"
+#include "game/combat/RangePlane.h"
+#include "game/combat/SimpleRangePlane.h"
+#include "game/items/ItemObject.h"
 #include "game/world/AngleObject.h"
 #include "game/world/BaseEffect.h"
 #include "game/world/FixRotObject.h"
@@ -23,6 +35,7 @@
 #include "game/world/HpObject.h"
 #include "game/world/PathUtils.h"
 #include "support/WorldFixture.h"
+#include "unit/game/world/TestFrames.h"
 
 namespace {
 
@@ -83,29 +96,71 @@ TEST_F(GameSceneTest, FactoryAppliesEachKindsClassAndDefaults) {
     struct Case {
         int32_t kind;
         const std::type_info& type;
+        kavro::KEffectType explosion;
+        bool destroyAnim;
+        float destroyDuration;  // 0: the class's own
+        float shake;
+        float rotation;
     };
     const Case cases[] = {
-        {kavro::OBJ_GAME_OBJECT, typeid(GameObject)},
-        {kavro::OBJ_ANGLE_OBJECT, typeid(kavro::AngleObject)},
-        {kavro::OBJ_FIX_ROT_OBJECT, typeid(kavro::FixRotObject)},
-        {kavro::OBJ_HP_OBJECT, typeid(kavro::HpObject)},
-        {0, typeid(GameObject)},
-        {kavro::OBJ_COMPONENT, typeid(GameObject)},
-        {25, typeid(GameObject)},
+        {kavro::OBJ_GAME_OBJECT, typeid(GameObject), kavro::NORMAL_EXPLODE, true, 0.f, 0.f, 0.f},
+        {kavro::OBJ_ITEM, typeid(kavro::ItemObject), kavro::NO_EFFECT, false, 0.f, 0.f, 0.f},
+        {kavro::OBJ_DAMAGE_EXPLOSION, typeid(kavro::DamageExplosion), kavro::NO_EFFECT, false, 0.f, 0.f, 0.f},
+        {kavro::OBJ_ANGLE_OBJECT, typeid(kavro::AngleObject), kavro::NORMAL_EXPLODE, true, 0.f, 0.f, 0.f},
+        {kavro::OBJ_FIX_ROT_OBJECT, typeid(kavro::FixRotObject), kavro::NORMAL_EXPLODE, true, 0.f, 0.f, 0.f},
+        {kavro::OBJ_HELICOPTER, typeid(kavro::Helicopter), kavro::NORMAL_EXPLODE, true, 2.5f, 0.f, 0.f},
+        {kavro::OBJ_HELI_BOSS, typeid(kavro::HeliBoss), kavro::BIG_EXPLODE, true, 2.f, 10.f, 180.f},
+        {kavro::OBJ_HELI_MOB, typeid(kavro::HeliMob), kavro::BIG_EXPLODE, true, 0.8f, 5.f, 180.f},
+        {kavro::OBJ_CHARACTER, typeid(kavro::Character), kavro::NORMAL_EXPLODE, true, 0.f, 0.f, 0.f},
+        {kavro::OBJ_JET_PLANE, typeid(kavro::JetPlane), kavro::BIG_EXPLODE, true, 0.f, 5.f, 0.f},
+        {kavro::OBJ_BOOMER, typeid(kavro::Boomer), kavro::BIG_EXPLODE, true, 0.8f, 20.f, 0.f},
+        {kavro::OBJ_HP_OBJECT, typeid(kavro::HpObject), kavro::NORMAL_EXPLODE, true, 0.f, 0.f, 0.f},
+        {kavro::OBJ_SIMPLE_RANGE_PLANE, typeid(kavro::SimpleRangePlane), kavro::BIG_EXPLODE, true, 0.f, 10.f, 180.f},
+        {kavro::OBJ_RANGE_PLANE, typeid(kavro::RangePlane), kavro::NORMAL_EXPLODE, true, 0.f, 0.f, 180.f},
+        {kavro::OBJ_ARROW_PLANE, typeid(kavro::ArrowPlane), kavro::BIG_EXPLODE, true, 0.f, 5.f, 0.f},
+        {kavro::OBJ_ANGLE_HELI, typeid(kavro::AngleHeli), kavro::BIG_EXPLODE, true, 0.8f, 5.f, 0.f},
+        {0, typeid(GameObject), kavro::NORMAL_EXPLODE, true, 0.f, 0.f, 0.f},
+        {kavro::OBJ_COMPONENT, typeid(GameObject), kavro::NORMAL_EXPLODE, true, 0.f, 0.f, 0.f},
+        {25, typeid(GameObject), kavro::NORMAL_EXPLODE, true, 0.f, 0.f, 0.f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         GameObject* o = scene()->createGameObj("k_", c.kind, scene()->mapLayers->airLayer, kavro::MAP_LAYERS);
         EXPECT_EQ(typeid(*o), c.type);
         EXPECT_EQ(o->objectType, c.kind);
-        EXPECT_EQ(o->explodeEffect, kavro::NORMAL_EXPLODE);
-        EXPECT_TRUE(o->hasDestroyAnim);
+        EXPECT_EQ(o->explodeEffect, c.explosion);
+        EXPECT_EQ(o->hasDestroyAnim, c.destroyAnim);
+        if (c.destroyDuration > 0.f) {
+            EXPECT_FLOAT_EQ(o->destroyDuration, c.destroyDuration);
+        }
+        EXPECT_FLOAT_EQ(o->shakeAmount, c.shake);
+        EXPECT_FLOAT_EQ(o->getRotation(), c.rotation);
         EXPECT_EQ(o->layer, kavro::MAP_LAYERS);
         EXPECT_TRUE(o->checkInSceneOn);
         EXPECT_TRUE(o->notifyStartMoving);
         EXPECT_EQ(o->getParent(), scene()->mapLayers->airLayer);
         EXPECT_EQ(live().back(), o);
     }
+}
+
+TEST_F(GameSceneTest, FactoryGivesPickupsTheirDriftAndTheBigTransportItsBodyAndTeam) {
+    testing_support::TestFrames frames;
+    frames.add("aircrafts/A130/frame_0.png", 500, 250);
+    GameObject* item = scene()->createGameObj("item_", kavro::OBJ_ITEM, airLayer(), kavro::AIR_LAYERS);
+    EXPECT_FLOAT_EQ(item->moveSpeed, 0.3f * kavro::GameUtils::SCREEN_H);
+
+    auto* transport = static_cast<kavro::SimpleRangePlane*>(
+        scene()->createGameObj("mob5_", kavro::OBJ_SIMPLE_RANGE_PLANE, airLayer(), kavro::AIR_LAYERS));
+    EXPECT_EQ(transport->texturePrefix, "aircrafts/A130/frame_");
+    EXPECT_FLOAT_EQ(transport->getContentSize().height, 350.f * GlobalVals::sr);
+    EXPECT_FLOAT_EQ(transport->maxRoll, 0.f);
+    EXPECT_FLOAT_EQ(transport->getPositionY(), 1.2f * kavro::GameUtils::SCREEN_H);
+    EXPECT_EQ(transport->hitShapes.size(), 2u);
+    EXPECT_EQ(transport->team, GameObject::TEAM_ENEMY);
+    EXPECT_EQ(transport->collisionKind, GameObject::COLLIDE_BODY);
+
+    GameObject* plane = scene()->createGameObj("character", kavro::OBJ_CHARACTER, airLayer(), kavro::AIR_LAYERS);
+    EXPECT_EQ(scene()->character, plane);
 }
 
 TEST_F(GameSceneTest, NamesShareOneCounterAcrossPrefixes) {
@@ -116,8 +171,8 @@ TEST_F(GameSceneTest, NamesShareOneCounterAcrossPrefixes) {
 }
 
 TEST_F(GameSceneTest, FactoryRefusesKindsItDoesNotMakeAndAddsNothing) {
-    // Bullets and effects have factories of their own; the rest have no class in the game yet.
-    for (int32_t kind : {4, 14, 2, 3, 7, 8, 9, 10, 11, 12, 16, 17, 18, 19}) {
+    // Bullets and effects have factories of their own.
+    for (int32_t kind : {kavro::OBJ_BULLET, kavro::OBJ_EFFECT}) {
         SCOPED_TRACE(kind);
         EXPECT_THROW(scene()->createGameObj("x_", kind, airLayer(), kavro::AIR_LAYERS), std::logic_error);
     }
@@ -264,9 +319,9 @@ TEST_F(GameSceneTest, TheSceneIsTheWorldWhileItRunsAndOnlyItsOwnExitClearsThat) 
 TEST_F(GameSceneTest, EnemySeekersAlwaysGetThePlayersPlane) {
     GameObject* seeker = spawn(1, {540.f, 1500.f}, GameObject::TEAM_ENEMY);
     EXPECT_EQ(scene()->findTarget(kavro::TARGET_NEAREST, seeker, false, 0.f, 1000.f, 1000.f), nullptr);
-    GameObject* plane = spawn(1, {540.f, -500.f}, GameObject::TEAM_PLAYER);
+    GameObject* plane = spawn(kavro::OBJ_CHARACTER, {540.f, -500.f}, GameObject::TEAM_PLAYER);
     plane->inScene = false;  // off screen still counts
-    scene()->character = plane;
+    ASSERT_EQ(scene()->character, plane);
     EXPECT_EQ(scene()->findTarget(kavro::TARGET_NEAREST, seeker, false, 0.f, 1000.f, 1000.f), plane);
     // A player-side seeker searches the list.
     GameObject* near = spawn(1, {540.f, 800.f}, GameObject::TEAM_ENEMY);
@@ -445,27 +500,34 @@ TEST_F(GameSceneTest, PreOnExitStopsTheScenesUpdateAndTheSharedTimeouts) {
 
 // --- end of the stage -----------------------------------------------------------------
 
+// Counts what the ending asks of the stage run and the head-up display.
+struct EndingRecorder : kavro::StageServices {
+    int clockStops = 0, losePopups = 0, winPopups = 0;
+    void stopTimeCount() override { ++clockStops; }
+    void showLosePopup() override { ++losePopups; }
+    void showWinPopup() override { ++winPopups; }
+};
+
 class GameSceneEndingTest : public GameSceneTest {
 protected:
     void SetUp() override {
         GameSceneTest::SetUp();
-        GameScene::EndingHooks& h = scene()->endingHooks;
-        h.stopTimeCount = [this] { ++clockStops; };
-        h.showLosePopup = [this] { ++losePopups; };
-        h.showWinPopup = [this] { ++winPopups; };
-        h.markStageCleared = [this](GameObject*) { ++cleared; };
-        h.startFlyOut = [this](GameObject*) { ++flyOuts; };
-        plane = spawn(1, {540.f, 300.f}, GameObject::TEAM_PLAYER);
+        scene()->setStageServices(&stage);
+        plane = static_cast<kavro::Character*>(spawn(kavro::OBJ_CHARACTER, {540.f, 300.f}, GameObject::TEAM_PLAYER));
         keepPlane = plane;  // a plane marked dead leaves the scene; the cases still read it
-        scene()->character = plane;
     }
     void TearDown() override {
+        scene()->setStageServices(nullptr);
         keepPlane.reset();
         GameSceneTest::TearDown();
     }
-    GameObject* plane = nullptr;
-    engine::RefPtr<GameObject> keepPlane;
-    int clockStops = 0, losePopups = 0, winPopups = 0, cleared = 0, flyOuts = 0;
+    bool flewOut() const { return plane->endingPhase != kavro::Character::ENDING_NONE; }
+    kavro::Character* plane = nullptr;
+    engine::RefPtr<kavro::Character> keepPlane;
+    EndingRecorder stage;
+    int& clockStops = stage.clockStops;
+    int& losePopups = stage.losePopups;
+    int& winPopups = stage.winPopups;
 };
 
 TEST_F(GameSceneEndingTest, LastEnemyOfTheBossFightStartsSlowMotionThenFlyOutAndTheWinPopup) {
@@ -473,10 +535,10 @@ TEST_F(GameSceneEndingTest, LastEnemyOfTheBossFightStartsSlowMotionThenFlyOutAnd
     GameObject* a = spawn(1, {400.f, 1500.f}, GameObject::TEAM_ENEMY, 10.f);
     GameObject* b = spawn(1, {700.f, 1500.f}, GameObject::TEAM_ENEMY, 10.f);
     a->setHp(0);
-    EXPECT_EQ(cleared, 0);
+    EXPECT_FALSE(plane->stageCleared);
     EXPECT_EQ(engine::Director::getInstance()->getTimeScale(), 1.f);
     b->setHp(0);
-    EXPECT_EQ(cleared, 1);
+    EXPECT_TRUE(plane->stageCleared);
     EXPECT_EQ(clockStops, 1);
     EXPECT_FLOAT_EQ(engine::Director::getInstance()->getTimeScale(), 0.2f);
 
@@ -487,9 +549,9 @@ TEST_F(GameSceneEndingTest, LastEnemyOfTheBossFightStartsSlowMotionThenFlyOutAnd
     realFrames(12);  // 2.1 s
     EXPECT_FLOAT_EQ(engine::Director::getInstance()->getTimeScale(), 1.f);
     realFrames(168);  // 4.9 s
-    EXPECT_EQ(flyOuts, 0);
+    EXPECT_FALSE(flewOut());
     realFrames(12);  // 5.1 s
-    EXPECT_EQ(flyOuts, 1);
+    EXPECT_TRUE(flewOut());
     realFrames(228);  // 8.9 s
     EXPECT_EQ(winPopups, 0);
     realFrames(12);  // 9.1 s
@@ -519,7 +581,7 @@ TEST_F(GameSceneEndingTest, NothingEndsOutsideTheBossFightOrWithoutALivingPlane)
         EXPECT_EQ(engine::Director::getInstance()->getTimeScale(), 1.f);
         step(600);
         EXPECT_EQ(winPopups, 0);
-        EXPECT_EQ(flyOuts, 0);
+        EXPECT_FALSE(flewOut());
         EXPECT_EQ(clockStops, 0);
     }
 }
