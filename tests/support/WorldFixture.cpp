@@ -4,6 +4,7 @@
 
 #include "engine/core/Director.h"
 #include "engine/render/SpriteFrameCache.h"
+#include "game/app/GameConfig.h"
 #include "game/app/GameUtils.h"
 #include "game/app/GlobalVals.h"
 #include "game/app/KTimerManager.h"
@@ -61,6 +62,7 @@ void WorldFixture::SetUp() {
     kavro::GameUtils::SCREEN_H = 1920.f;
     GlobalVals::isDebug = false;
     kavro::GameUtils::init();
+    kavro::GameConfig::init();  // the speeds that depend on the screen height
 
     scene_ = kavro::BaseGameScene::create();
     runScene(scene_);
@@ -138,6 +140,7 @@ void GameSceneFixture::SetUp() {
     GlobalVals::isDebug = false;
     GlobalVals::drawPath = false;
     kavro::GameUtils::init();
+    kavro::GameConfig::init();  // the speeds that depend on the screen height
     kcom::KTimerManager::getInstance()->clearAll();
     kavro::GameObjectPool::getInstance()->clear();
     kavro::GameObjectPool::getInstance()->resetStats();
