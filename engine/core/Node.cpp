@@ -285,43 +285,30 @@ void Node::sortAllChildren() {
 
 void Node::onEnter() {
     running_ = true;
-    // Children may be added or removed by an onEnter; iterate over a snapshot.
-    std::vector<Node*> snapshot(children_);
-    for (Node* c : snapshot) c->retain();
-    for (Node* c : snapshot) {
+    forEachChildSnapshot([this](Node* c) {
         if (c->parent_ == this && !c->running_) c->onEnter();
-        c->release();
-    }
+    });
     scheduler()->setTargetPaused(this, paused_);
 }
 
 void Node::onEnterTransitionDidFinish() {
-    std::vector<Node*> snapshot(children_);
-    for (Node* c : snapshot) c->retain();
-    for (Node* c : snapshot) {
+    forEachChildSnapshot([this](Node* c) {
         if (c->parent_ == this) c->onEnterTransitionDidFinish();
-        c->release();
-    }
+    });
 }
 
 void Node::onExitTransitionDidStart() {
-    std::vector<Node*> snapshot(children_);
-    for (Node* c : snapshot) c->retain();
-    for (Node* c : snapshot) {
+    forEachChildSnapshot([this](Node* c) {
         if (c->parent_ == this) c->onExitTransitionDidStart();
-        c->release();
-    }
+    });
 }
 
 void Node::onExit() {
     scheduler()->setTargetPaused(this, true);
     running_ = false;
-    std::vector<Node*> snapshot(children_);
-    for (Node* c : snapshot) c->retain();
-    for (Node* c : snapshot) {
+    forEachChildSnapshot([this](Node* c) {
         if (c->parent_ == this && c->running_) c->onExit();
-        c->release();
-    }
+    });
 }
 
 void Node::cleanup() {

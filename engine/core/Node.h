@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -183,6 +184,29 @@ private:
 
     Node* parent_ = nullptr;
     std::vector<Node*> children_;
+
+    // Calls f on each child as the list stood at the call: the callbacks may add or remove children. Each
+    // child is held for the call. Small child lists are copied on the stack, so entering and leaving the
+    // scene does not allocate.
+    template <typename F>
+    void forEachChildSnapshot(F&& f) {
+        constexpr size_t INLINE = 16;
+        Node* onStack[INLINE];
+        std::vector<Node*> onHeap;
+        Node** snapshot = onStack;
+        const size_t n = children_.size();
+        if (n > INLINE) {
+            onHeap.assign(children_.begin(), children_.end());
+            snapshot = onHeap.data();
+        } else {
+            std::copy(children_.begin(), children_.end(), onStack);
+        }
+        for (size_t i = 0; i < n; ++i) snapshot[i]->retain();
+        for (size_t i = 0; i < n; ++i) {
+            f(snapshot[i]);
+            snapshot[i]->release();
+        }
+    }
     bool childrenDirty_ = false;
     int localZOrder_ = 0;
     uint32_t orderOfArrival_ = 0;

@@ -6,6 +6,8 @@ namespace engine {
 
 Scheduler::Scheduler() {
     updates_.reserve(1024);
+    spareUpdates_.reserve(1024);
+    pendingUpdates_.reserve(256);
     timers_.reserve(64);
     updateByTarget_.reserve(1024);
 }
@@ -25,12 +27,26 @@ void Scheduler::scheduleUpdate(void* target, int priority, bool paused, Callback
         needsCompact_ = true;
         updateByTarget_.erase(it);
     }
-    auto e = std::make_unique<UpdateEntry>(UpdateEntry{target, priority, paused, false, std::move(cb)});
+    std::unique_ptr<UpdateEntry> e = takeEntry();
+    *e = UpdateEntry{target, priority, paused, false, std::move(cb)};
     updateByTarget_[target] = e.get();
     if (updating_)
         pendingUpdates_.push_back(std::move(e));
     else
         insertUpdate(std::move(e));
+}
+
+std::unique_ptr<Scheduler::UpdateEntry> Scheduler::takeEntry() {
+    if (spareUpdates_.empty()) return std::make_unique<UpdateEntry>();
+    std::unique_ptr<UpdateEntry> e = std::move(spareUpdates_.back());
+    spareUpdates_.pop_back();
+    return e;
+}
+
+void Scheduler::recycle(std::unique_ptr<UpdateEntry> e) {
+    e->cb = nullptr;  // lets go of what the callback holds now, not when the entry is reused
+    e->target = nullptr;
+    spareUpdates_.push_back(std::move(e));
 }
 
 void Scheduler::insertUpdate(std::unique_ptr<UpdateEntry> e) {
@@ -145,8 +161,16 @@ size_t Scheduler::updateCount() const {
 
 void Scheduler::compact() {
     if (!needsCompact_) return;
-    updates_.erase(std::remove_if(updates_.begin(), updates_.end(), [](const auto& e) { return e->dead; }),
-                   updates_.end());
+    size_t kept = 0;
+    for (size_t i = 0; i < updates_.size(); ++i) {
+        if (updates_[i]->dead)
+            recycle(std::move(updates_[i]));
+        else if (kept != i)
+            updates_[kept++] = std::move(updates_[i]);
+        else
+            ++kept;
+    }
+    updates_.resize(kept);
     timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const auto& t) { return t->dead; }), timers_.end());
     needsCompact_ = false;
 }
@@ -181,8 +205,12 @@ void Scheduler::update(float dt) {
 
     updating_ = false;
     compact();
-    for (auto& e : pendingUpdates_)
-        if (!e->dead) insertUpdate(std::move(e));
+    for (auto& e : pendingUpdates_) {
+        if (e->dead)
+            recycle(std::move(e));
+        else
+            insertUpdate(std::move(e));
+    }
     pendingUpdates_.clear();
     for (auto& t : pendingTimers_)
         if (!t->dead) timers_.push_back(std::move(t));

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -45,10 +46,10 @@ public:
 
 private:
     struct UpdateEntry {
-        void* target;
-        int priority;
-        bool paused;
-        bool dead;
+        void* target = nullptr;
+        int priority = 0;
+        bool paused = false;
+        bool dead = false;
         Callback cb;
     };
     struct TimerEntry {
@@ -64,13 +65,20 @@ private:
         Callback cb;
     };
 
+    // Entries of unscheduled updates are kept and handed out again, so nodes that come and go every few
+    // frames (bullets, effects) schedule without allocating.
+    std::unique_ptr<UpdateEntry> takeEntry();
+    void recycle(std::unique_ptr<UpdateEntry> e);
     void insertUpdate(std::unique_ptr<UpdateEntry> e);
     void compact();
 
+    // The lookup maps take their nodes from here; a node given back is reused by the next insertion.
+    std::pmr::unsynchronized_pool_resource mapNodes_;
     std::vector<std::unique_ptr<UpdateEntry>> updates_;
-    std::unordered_map<void*, UpdateEntry*> updateByTarget_;
+    std::vector<std::unique_ptr<UpdateEntry>> spareUpdates_;
+    std::pmr::unordered_map<void*, UpdateEntry*> updateByTarget_{&mapNodes_};
     std::vector<std::unique_ptr<TimerEntry>> timers_;
-    std::unordered_map<void*, bool> pausedTargets_;
+    std::pmr::unordered_map<void*, bool> pausedTargets_{&mapNodes_};
     float timeScale_ = 1.f;
     bool updating_ = false;
     bool needsCompact_ = false;

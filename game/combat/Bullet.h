@@ -7,7 +7,7 @@
 namespace kavro {
 
 // Everything a turret fires: takes its look, hit rectangle, heading, damage and
-// collision settings from a bullet specification and reports its hits.
+// collision settings from its bullet info and reports its hits.
 class Bullet : public GameObject {
 public:
     static Bullet* create();

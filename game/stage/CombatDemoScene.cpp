@@ -27,11 +27,11 @@ namespace kavro {
 
 namespace {
 
-const char* const kSheets[] = {"aircrafts_1.plist", "aircrafts_2.plist", "aircrafts_3.plist", "aircrafts_4.plist",
-                               "aircrafts_5.plist", "aircrafts_6.plist", "aircrafts_7.plist", "aircrafts_8.plist",
-                               "aircrafts_9.plist", "military_1.plist",  "bullet.plist",      "base_effect.plist",
-                               "effect_1.plist",    "effect_2.plist",    "effect_3.plist",    "effect_4.plist",
-                               "effect_5.plist",    "bullet_impact.plist", "game_items.plist", "common.plist",
+const char* const kSheets[] = {"aircrafts_1.plist", "aircrafts_2.plist",   "aircrafts_3.plist", "aircrafts_4.plist",
+                               "aircrafts_5.plist", "aircrafts_6.plist",   "aircrafts_7.plist", "aircrafts_8.plist",
+                               "aircrafts_9.plist", "military_1.plist",    "bullet.plist",      "base_effect.plist",
+                               "effect_1.plist",    "effect_2.plist",      "effect_3.plist",    "effect_4.plist",
+                               "effect_5.plist",    "bullet_impact.plist", "game_items.plist",  "common.plist",
                                "ui.plist"};
 
 // Where the plane's four extra turrets sit relative to where attaching puts them.
@@ -109,7 +109,8 @@ void CombatDemoScene::createPlane() {
     plane->addComponent(nose);
     plane->flashDuration = 0.5f;
     engine::RefPtr<GameItem> weapon(ItemCatalogue::createGameItem(KGameItemTypes::BULLET_ITEM_1));
-    if (auto* data = dynamic_cast<KBulletItemData*>(weapon ? weapon->getData() : nullptr); data && !data->bullets.empty())
+    if (auto* data = dynamic_cast<KBulletItemData*>(weapon ? weapon->getData() : nullptr);
+        data && !data->bullets.empty())
         nose->setDefaultInfo(data->bullets.front());
     for (const engine::Vec2& offset : kWingTurrets) {
         GameComponent* gun = createComponent();
@@ -160,8 +161,8 @@ void CombatDemoScene::formation(int32_t kind, bool fromLeft, bool topCurve) {
             PathUtils::topCurve(e, {side(w * 0.8f), h + 100.f + 170.f * k}, {side(w * 0.8f), h * 0.7f},
                                 fromLeft ? 270.f : 90.f, 180.f, w * 0.5f, 480.f, 120.f);
         else
-            PathUtils::sideDown(e, {side(-120.f - 170.f * k), h * 0.8f + 95.f * k}, {side(w * 0.45f), h * 0.62f},
-                                180.f, e->moveSpeed > 0.f ? e->moveSpeed : 500.f, 90.f, false, false);
+            PathUtils::sideDown(e, {side(-120.f - 170.f * k), h * 0.8f + 95.f * k}, {side(w * 0.45f), h * 0.62f}, 180.f,
+                                e->moveSpeed > 0.f ? e->moveSpeed : 500.f, 90.f, false, false);
     }
 }
 
@@ -176,13 +177,15 @@ void CombatDemoScene::spawn(int index) {
             formation(MOB_2, false, true);
             break;
         case 2:
-            if (GameObject* g = enemy(HELI_MOB_1, 3)) PathUtils::straight(g, {w * 0.3f, h + 300.f}, {w * 0.6f, -400.f}, 160.f);
+            if (GameObject* g = enemy(HELI_MOB_1, 3))
+                PathUtils::straight(g, {w * 0.3f, h + 300.f}, {w * 0.6f, -400.f}, 160.f);
             break;
         case 3:
             if (auto* jet = static_cast<JetPlane*>(enemy(JET))) jet->startFight({w * 0.7f, h + 200.f});
             break;
         case 4:
-            if (GameObject* r = enemy(MOB_3)) PathUtils::straight(r, {w * 0.25f, h + 200.f}, {w * 0.35f, -300.f}, 260.f);
+            if (GameObject* r = enemy(MOB_3))
+                PathUtils::straight(r, {w * 0.25f, h + 200.f}, {w * 0.35f, -300.f}, 260.f);
             if (GameObject* p = enemy(ITEM_PLANE, 0, KGameItemTypes::BULLET_ITEM_2, true))
                 PathUtils::straight(p, {w * 0.7f, h + 200.f}, {w * 0.6f, -300.f}, 300.f);
             break;
@@ -248,8 +251,7 @@ std::string CombatDemoScene::summaryLine() const {
                   static_cast<unsigned long long>(stats_.spawned), static_cast<unsigned long long>(stats_.shotDown),
                   static_cast<unsigned long long>(pool.bulletsMade + pool.bulletsReused),
                   static_cast<unsigned long long>(stats_.planesLost),
-                  static_cast<unsigned long long>(stats_.slowMotions),
-                  character ? static_cast<int>(character->hp) : 0);
+                  static_cast<unsigned long long>(stats_.slowMotions), character ? static_cast<int>(character->hp) : 0);
     return line;
 }
 

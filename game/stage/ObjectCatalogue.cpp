@@ -4,7 +4,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 #include "game/app/GameConfig.h"
@@ -81,9 +80,7 @@ const Entry* entryFor(int32_t kind) {
 template <typename T>
 T& as(GameObject* obj, int32_t kind) {
     auto* t = dynamic_cast<T*>(obj);
-    if (!t)
-        throw std::logic_error("createInGameObject: " + nameOf(kind) + " needs a " + typeid(T).name() +
-                               " from the factory");
+    if (!t) throw std::logic_error("createInGameObject: the factory made the wrong class for " + nameOf(kind));
     return *t;
 }
 
@@ -123,7 +120,9 @@ std::vector<std::shared_ptr<kcom::KShape>> bomberShapes() {
 
 // Texture first: turrets take their default place from the body's size.
 void setUpNew(GameObject* obj, const Entry& e) {
-    obj->team = GameObject::TEAM_ENEMY;
+    // A floating pickup stays neutral, like a dropped one: on the enemies' side the player's bullets would
+    // destroy it on its way down and the end of a boss fight would wait for it.
+    obj->team = e.kind == ITEM_OBJECT ? GameObject::TEAM_NEUTRAL : GameObject::TEAM_ENEMY;
     if (e.texture) {
         kcom::KRect hit(e.hitX, e.hitY, e.hitW, e.hitH);
         obj->initTexture(e.texture, e.frames, e.height * GlobalVals::sr, hit, SUFFIX);

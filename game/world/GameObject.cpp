@@ -168,7 +168,8 @@ void GameObject::initTexture(const std::string& prefix, char type, float height,
     textureType = type;
     texturePrefix = prefix;
     textureSuffix = suffix;
-    sprite->setSpriteFrame(prefix + suffix);
+    frameName_.assign(prefix).append(suffix);  // kept, so a reused bullet does not build a new string
+    sprite->setSpriteFrame(frameName_);
     engine::Size frame = sprite->getContentSize();
     float w = frame.width, h = frame.height;
     if (height > 0.f && h > 0.f) {

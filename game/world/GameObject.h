@@ -148,6 +148,7 @@ protected:
     engine::Node* effectNode = nullptr;
 
 private:
+    std::string frameName_;
     struct BodySpace {
         static constexpr int MAX_DEPTH = 6;
         const engine::Node* chain[MAX_DEPTH] = {};

@@ -340,17 +340,6 @@ void GameScene::addToScene(GameObject* obj, engine::Node* parentNode, KGameLayer
     parentNode->addChild(obj);
 }
 
-GameObject* GameScene::createBullet(engine::Node* parent) {
-    auto* b = static_cast<GameObject*>(GameObjectPool::getInstance()->get(GameObjectPool::BULLET));
-    if (!b) return nullptr;
-    b->objectType = OBJ_BULLET;
-    b->layer = AIR_LAYERS;
-    b->checkInSceneOn = true;
-    objects.push_back(b);
-    (parent ? parent : airLayers->bulletLayer)->addChild(b);
-    return b;
-}
-
 void GameScene::addDebugPath(GameObject* obj, engine::Node* parentNode) {
     GameObjectData data;
     data.object = obj;
@@ -436,9 +425,7 @@ void GameScene::playEndingStageAnim(bool lost) {
         },
         nullptr);
     shared->setTimeout(
-        WIN_POPUP_AFTER,
-        [this] { getStageServices()->showWinPopup(); },
-        nullptr);
+        WIN_POPUP_AFTER, [this] { getStageServices()->showWinPopup(); }, nullptr);
 }
 
 // --- pause ---------------------------------------------------------------------------

@@ -82,8 +82,6 @@ public:
     // Support calls of the items: a carpet of 32 straight missiles, and a friendly bomber with two turrets.
     void createMilitary1();
     void createMilitary2();
-    // Old plain pool bullet, kept until its callers (world demo, bench) move to createBullet(info).
-    GameObject* createBullet(engine::Node* parent = nullptr);
 
     // --- GameWorld ---
     GameObject* findTarget(KTargetType type, PathObject* seeker, bool exclusive, float minDistance, float fromRotation,

@@ -87,7 +87,7 @@ protected:
                 out.push_back(b);
         return out;
     }
-    // Starts the specification and runs frames; one entry per projectile: the frame it left in (0: the start).
+    // Starts firing s and runs frames; one entry per projectile: the frame it left in (0: the start).
     std::vector<int> firingFrames(GameComponent* gun, const KBulletInfo& s, int frames, float dt = DT) {
         std::vector<int> out;
         int before = shotsSoFar();
@@ -340,7 +340,7 @@ protected:
     }
 };
 
-TEST_F(FireTaskTest, EachSpecificationGoesToTheTurretItNamesAndMissingOnesAreSkipped) {
+TEST_F(FireTaskTest, EachBulletInfoGoesToTheTurretItNamesAndMissingOnesAreSkipped) {
     GameObject* c = carrier();
     GameComponent* first = turretOn(c);
     GameComponent* second = turretOn(c);

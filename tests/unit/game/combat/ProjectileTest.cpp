@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/backends/headless/HeadlessAudio.h"
+#include "engine/core/Ref.h"
 #include "engine/platform/AudioEngine.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/DrawNode.h"
@@ -169,7 +170,7 @@ TEST_F(ProjectileTest, EachKindMakesItsClassNamedInTheBulletLayer) {
     }
 }
 
-TEST_F(ProjectileTest, InitialiseTakesLookHitRectangleHeadingAndDamageFromTheSpecification) {
+TEST_F(ProjectileTest, InitialiseTakesLookHitRectangleHeadingAndDamageFromTheBulletInfo) {
     KBulletInfo s = spec(KBulletInfo::LINEAR_BULLET, 300.f, 7.9f);
     s.size = 128.f;  // the frame is 24 x 64
     s.hitRect = kcom::KRect(0.f, 0.f, 0.5f, 0.25f);
@@ -192,6 +193,8 @@ TEST_F(ProjectileTest, InitialiseTakesLookHitRectangleHeadingAndDamageFromTheSpe
 TEST_F(ProjectileTest, ALinearBulletFliesStraightLeavesTheScreenAndIsReusedFromThePool) {
     kavro::GameObjectPool* pool = kavro::GameObjectPool::getInstance();
     Bullet* b = fire(spec(KBulletInfo::LINEAR_BULLET, 600.f), {100.f, 960.f}, 90.f);
+    // Watched after it leaves; without pools it would be freed then.
+    engine::RefPtr<Bullet> watch(b);
     step(30);
     EXPECT_NEAR(b->getPositionX(), 100.f + 300.f, 0.05f);
     EXPECT_NEAR(b->getPositionY(), 960.f, 1e-3f);
@@ -225,6 +228,7 @@ TEST_F(ProjectileTest, AHitDamagesTheTargetShowsTheImpactAndCountsAsAnEnemyHit) 
     GameObject* enemy = target({540.f, 1000.f});
     KBulletInfo s = spec(KBulletInfo::LINEAR_BULLET, 1200.f, 30.9f);
     Bullet* b = fire(s, {540.f, 700.f}, 0.f);
+    engine::RefPtr<Bullet> watch(b);
     int frames = 0;
     while (enemy->hp == 100.f && frames < 60) {
         step(1);
@@ -420,6 +424,7 @@ TEST_F(BlastTest, ItDamagesBothSidesInTicksWithinItsReachThenFadesAndGoes) {
     // Inside the uncapped circle after 0.4 s, outside the capped one.
     GameObject* far = target({540.f, 1360.f}, GameObject::TEAM_ENEMY, 100000.f);
     kavro::DamageExplosion* b = blast({540.f, 960.f});
+    engine::RefPtr<kavro::DamageExplosion> watch(b);
     b->maxRadius = 300.f;
 
     step(27);  // 0.45 s: fading

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <string>
@@ -15,6 +16,7 @@
 #include "game/combat/AngleHeli.h"
 #include "game/combat/ArrowPlane.h"
 #include "game/combat/Boomer.h"
+#include "game/combat/Bullet.h"
 #include "game/combat/HeliBoss.h"
 #include "game/combat/HeliMob.h"
 #include "game/combat/JetPlane.h"
@@ -27,6 +29,7 @@
 #include "game/stage/ObjectCatalogue.h"
 #include "game/world/GameObjectPool.h"
 #include "game/world/GameScene.h"
+#include "game/world/KRect.h"
 #include "game/world/MoveData.h"
 #include "support/WorldFixture.h"
 
@@ -102,7 +105,7 @@ struct KindRow {
     const char* texture;  // null: no plane texture
     int frames;
     float height;
-    float hit[4];  // fractions of the frame; all 0: not checked
+    float hit[4];  // x, y, width, height as fractions of the frame
     float hp;      // CLASS_DEFAULT: not given by the catalogue
     float speed;   // times H
     float damage;
@@ -208,7 +211,7 @@ protected:
         EXPECT_TRUE(r.isClass(o));
         EXPECT_EQ(o->inGameType, r.kind);
         EXPECT_EQ(o->inGamePooled, T::isPooledKind(r.kind));
-        EXPECT_EQ(o->team, GameObject::TEAM_ENEMY);
+        EXPECT_EQ(o->team, r.kind == T::ITEM_OBJECT ? GameObject::TEAM_NEUTRAL : GameObject::TEAM_ENEMY);
         if (r.texture) {
             EXPECT_EQ(o->texturePrefix, r.texture);
             EXPECT_EQ(o->textureSuffix, ".png");
@@ -358,6 +361,32 @@ TEST_F(ObjectCatalogueTest, BossKindsDifferInMissilesAndGun) {
     }
 }
 
+TEST_F(ObjectCatalogueTest, HelicoptersAndTheBomberAreHitOnTheirBodyShapes) {
+    using R = std::array<float, 4>;
+    const R tail{-13.f, 123.f, 25.f, 32.f}, fuselage{-28.f, -141.f, 55.f, 264.f}, stubs{-53.f, 36.f, 106.f, 41.f};
+    struct Case {
+        int32_t kind;
+        std::vector<R> shapes;
+    };
+    const Case cases[] = {
+        {T::HELI_1, {tail, fuselage, stubs}},
+        {T::HELI_MOB_2, {fuselage, stubs}},
+        {T::ANGLE_HELI, {tail, fuselage, stubs}},
+        {T::BOOMER, {R{-57.f, 0.f, 118.f, 44.f}, R{-142.f, -52.f, 285.f, 52.f}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(T::nameOf(c.kind));
+        GameObject* o = make(c.kind);
+        ASSERT_NE(o, nullptr);
+        ASSERT_EQ(o->hitShapes.size(), c.shapes.size());
+        for (size_t i = 0; i < c.shapes.size(); ++i) {
+            auto* r = dynamic_cast<kcom::KRect*>(o->hitShapes[i].get());
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ((R{r->x, r->y, r->width, r->height}), c.shapes[i]) << "shape " << i;
+        }
+    }
+}
+
 TEST_F(ObjectCatalogueTest, SizesFollowTheDisplayRatio) {
     GlobalVals::sr = 0.5f;
     GameObject* heli = make(T::HELI_MOB_2);
@@ -493,6 +522,32 @@ TEST_F(ObjectCatalogueTest, FloatingPickupHoldsTheItemItIsGiven) {
         ASSERT_NE(pickup, nullptr);
         EXPECT_FALSE(pickup->inGamePooled);
     }
+}
+
+TEST_F(ObjectCatalogueTest, FloatingPickupIsNotShotDownByThePlayersBullets) {
+    GameObject* pickup = make(T::ITEM_OBJECT, 0, I::HP_ITEM_0, false);
+    GameObject* mob = make(T::MOB_1);
+    ASSERT_NE(pickup, nullptr);
+    ASSERT_NE(mob, nullptr);
+    pickup->setPosition(300.f, 900.f);
+    mob->setPosition(700.f, 900.f);
+    kavro::KBulletInfo b;
+    b.texture = "bullets/bullet";
+    b.speed = 2000.f;
+    b.damage = 2.f;
+    b.size = 80.f;
+    for (float x : {300.f, 700.f}) {
+        kavro::Bullet* shot = scene()->createBullet(b);
+        ASSERT_NE(shot, nullptr);
+        shot->team = GameObject::TEAM_PLAYER;
+        shot->initialize(b, {x, 500.f}, 0.f);
+        shot->startMoving();
+    }
+    step(30);
+    // The same fire that hits the plane flies through the pickup.
+    EXPECT_LT(mob->hp, 5.f);
+    EXPECT_TRUE(pickup->active);
+    EXPECT_TRUE(isLive(pickup));
 }
 
 TEST_F(ObjectCatalogueTest, GrowInAndDrawingOrderComeFromTheCall) {

@@ -9,10 +9,10 @@
 #include "engine/core/Director.h"
 #include "engine/core/Ref.h"
 #include "engine/render/DrawNode.h"
+#include "engine/render/SpriteFrameCache.h"
 #include "game/app/GameUtils.h"
 #include "game/app/GlobalVals.h"
 #include "game/app/KTimerManager.h"
-#include "game/model/GameModel.h"
 #include "game/combat/AngleHeli.h"
 #include "game/combat/ArrowPlane.h"
 #include "game/combat/Boomer.h"
@@ -25,6 +25,7 @@
 #include "game/combat/RangePlane.h"
 #include "game/combat/SimpleRangePlane.h"
 #include "game/items/ItemObject.h"
+#include "game/model/GameModel.h"
 #include "game/world/AngleObject.h"
 #include "game/world/BaseEffect.h"
 #include "game/world/FixRotObject.h"
@@ -35,7 +36,6 @@
 #include "game/world/HpObject.h"
 #include "game/world/PathUtils.h"
 #include "support/WorldFixture.h"
-#include "unit/game/world/TestFrames.h"
 
 namespace {
 
@@ -144,8 +144,10 @@ TEST_F(GameSceneTest, FactoryAppliesEachKindsClassAndDefaults) {
 }
 
 TEST_F(GameSceneTest, FactoryGivesPickupsTheirDriftAndTheBigTransportItsBodyAndTeam) {
-    testing_support::TestFrames frames;
-    frames.add("aircrafts/A130/frame_0.png", 500, 250);
+    engine::SpriteFrameCache& cache = engine::SpriteFrameCache::getInstance();
+    if (!cache.isPlistLoaded("aircrafts_9.plist")) {
+        ASSERT_TRUE(cache.addSpriteFramesWithFile("aircrafts_9.plist"));
+    }
     GameObject* item = scene()->createGameObj("item_", kavro::OBJ_ITEM, airLayer(), kavro::AIR_LAYERS);
     EXPECT_FLOAT_EQ(item->moveSpeed, 0.3f * kavro::GameUtils::SCREEN_H);
 
