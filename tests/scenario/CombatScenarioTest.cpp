@@ -62,7 +62,11 @@ TEST_F(CombatScenarioTest, AMinuteOfTheHandWrittenStageFightsEveryEnemyClass) {
     // The plane follows the finger across most of the screen.
     EXPECT_LT(minX, 0.3f * kavro::GameUtils::SCREEN_W);
     EXPECT_GT(maxX, 0.7f * kavro::GameUtils::SCREEN_W);
-    EXPECT_GT(GameObjectPool::getInstance()->stats().bulletsReused, 100u);
+    const GameObjectPool::Stats& pool = GameObjectPool::getInstance()->stats();
+    EXPECT_GT(pool.bulletsMade + pool.bulletsReused, 500u);
+    if (GameObjectPool::reuseEnabled()) {
+        EXPECT_GT(pool.bulletsReused, pool.bulletsMade);
+    }
     EXPECT_NE(demo()->summaryLine().find("combat: spawned "), std::string::npos);
 }
 
