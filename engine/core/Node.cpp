@@ -274,10 +274,18 @@ void Node::setLocalZOrder(int z) {
 
 void Node::sortAllChildren() {
     if (!childrenDirty_) return;
-    std::stable_sort(children_.begin(), children_.end(), [](const Node* a, const Node* b) {
+    // Insertion sort: the list is almost always sorted already (a child was appended or one z-order
+    // changed), and unlike a stable library sort it never allocates.
+    auto before = [](const Node* a, const Node* b) {
         if (a->localZOrder_ != b->localZOrder_) return a->localZOrder_ < b->localZOrder_;
         return a->orderOfArrival_ < b->orderOfArrival_;
-    });
+    };
+    for (size_t i = 1; i < children_.size(); ++i) {
+        Node* moving = children_[i];
+        size_t j = i;
+        for (; j > 0 && before(moving, children_[j - 1]); --j) children_[j] = children_[j - 1];
+        children_[j] = moving;
+    }
     childrenDirty_ = false;
 }
 

@@ -67,10 +67,10 @@ void BaseEffect::showFrame(int32_t k) {
     effectSprite->setSpriteFrame(frameName_);
 }
 
-void BaseEffect::initTexture(const std::string& prefix, char frames, float size, const std::string& suffix) {
+void BaseEffect::initTexture(std::string_view prefix, char frames, float size, std::string_view suffix) {
     frameCount = frames;
-    framePrefix = prefix;
-    frameSuffix = suffix;
+    framePrefix.assign(prefix);  // into the kept strings: a reused effect builds no new one
+    frameSuffix.assign(suffix);
     showFrame(0);
     const engine::Size& frame = effectSprite->getContentSize();
     float w = frame.width, h = frame.height;

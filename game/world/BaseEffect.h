@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "game/world/KEffectType.h"
 #include "game/world/PathObject.h"
@@ -30,7 +31,7 @@ public:
     void update(float dt) override;
 
     // Shows frame 0 and sizes the effect: size is its height (0 keeps the frame's own).
-    void initTexture(const std::string& prefix, char frames, float size, const std::string& suffix);
+    void initTexture(std::string_view prefix, char frames, float size, std::string_view suffix);
 
     engine::Sprite* getEffectSprite() const { return effectSprite; }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "engine/core/Ref.h"
 
 namespace kcom {
@@ -9,6 +11,11 @@ class KPoint : public engine::Ref {
 public:
     // Autoreleased: gone at the end of the frame unless retained.
     static KPoint* create(float x, float y);
+
+    // Every contact makes a point; the memory of points that are gone is kept for the next ones, so the
+    // collision visit does not go to the heap (main thread only, like the rest of the battlefield).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     float x = 0.f;
     float y = 0.f;
