@@ -48,6 +48,15 @@ using kavro::GameScene;
 
 constexpr float W = 1080.f, H = 1920.f;
 
+// The in-game scene without a stage: the bench places everything itself.
+class BenchScene : public GameScene {
+public:
+    static BenchScene* create() { return engine::initAndAutorelease(new BenchScene()); }
+
+protected:
+    bool playsStage() const override { return false; }
+};
+
 // Bodies sit at the centres of a grid, bullets at the cells' corners, so
 // nothing ever touches and every test runs all its probes. One body in ten
 // is player side (it tests its rectangle against every enemy body).
@@ -61,7 +70,7 @@ GameScene* buildWorld(int n) {
     kavro::GameUtils::SCREEN_H = H;
     GlobalVals::isDebug = false;
     kavro::GameUtils::init();
-    GameScene* scene = GameScene::create();
+    GameScene* scene = BenchScene::create();
     d->runWithScene(scene);
 
     const int bodies = n / 2;

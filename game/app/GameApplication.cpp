@@ -15,6 +15,8 @@
 #include "game/model/GameModel.h"
 #include "game/world/GameObjectPool.h"
 #include "game/stage/CombatDemoScene.h"
+#include "game/ui/HomeScene.h"
+#include "game/ui/LoadingScene.h"
 #include "game/world/WorldDemoScene.h"
 
 namespace kavro {
@@ -35,6 +37,8 @@ GameApplication::GameApplication() {
 }
 
 GameApplication::~GameApplication() {
+    // The start-up worker uses the model, the sound manager and the store: it must be over before they go.
+    LoadingScene::finishWorkers();
     if (hookScheduled_) engine::Director::getInstance()->getScheduler()->unscheduleUpdate(this);
     GameUtils::clear();
     clearObjectPool();
@@ -88,9 +92,15 @@ bool GameApplication::applicationDidFinishLaunching() {
         CombatDemoScene* combat = CombatDemoScene::create();
         if (combat) combat->printSummaryOnExit = true;
         first = combat;
+    } else if (!demoName_.empty()) {
+        first = DemoScene::create(demoName_);
     } else {
-        // Until the loading scene exists the game opens on the engine showcase.
-        first = DemoScene::create(demoName_.empty() ? DemoScene::DEFAULT_DEMO : demoName_);
+        // The game itself: the menu atlases, sounds, configuration and saved data load behind the loading
+        // screen, which then hands over to the home screen without a transition.
+        LoadingScene* loading = LoadingScene::create();
+        if (loading)
+            loading->loadHomeAssets([] { engine::Director::getInstance()->replaceScene(HomeScene::create()); });
+        first = loading;
     }
     if (first) director->runWithScene(first);
 

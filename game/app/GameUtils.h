@@ -83,6 +83,8 @@ void hexToColor(int colour, engine::Color4F& out);
 
 // Runs the leaving scene's preOnExit, then replaces the running scene (next may be a transition).
 void replaceScene(BaseGameScene* current, engine::Scene* next);
+// Restarts the stage: a fresh loading scene loads the in-game assets, then a new in-game scene replaces it.
+void loadInGame(BaseGameScene* current);
 
 // Every button in the tree shifts its "tf" title by offset while pressed and clicks on release.
 void registerBtnsBasicTouchEvents(engine::Node* node, const engine::Vec2& offset);

@@ -13,6 +13,23 @@ namespace kavro {
 
 class GameScene;
 
+// One leaderboard row as the game keeps it.
+struct ScoreItemData {
+    int rank = 0;           // 1-based place
+    std::string name;       // "no name" when the server sent an empty one
+    std::string avatarKey;  // texture-cache key of the player's picture; empty shows the default picture
+    int score = 0;
+    std::string extra;  // not filled from the reply
+};
+
+// Where the model hands leaderboard data: the leaderboard screen, registered while it is the running scene.
+class HighScoreView {
+public:
+    virtual ~HighScoreView() = default;
+    virtual void showHighScore(int timeType, const std::vector<ScoreItemData>& rows) = 0;
+    virtual void showUserRank(int rank, int score) = 0;
+};
+
 // What outlives a scene: the stage configuration, the sound settings, the progress of each play mode, the
 // player's identity and the state of the current play.
 class GameModel {
@@ -113,6 +130,58 @@ public:
     // Called after a successful sign-in when a leaderboard is showing; set by the leaderboard screen.
     void setAuthenticateListener(std::function<void()> listener) { authListener_ = std::move(listener); }
 
+    // ---- score server ----
+    static constexpr const char* DEFAULT_SCORE_SERVER = "http://127.0.0.1:8080";
+    static constexpr const char* SCORE_PATH = "/score.php";
+    static constexpr const char* HIGH_SCORE_PATH = "/high_score.php";
+    static constexpr const char* SCORE_TAG = "POST score";
+    static constexpr const char* HIGH_SCORE_TAG = "POST highscore";
+    // What a report's callback receives when the reply has no body.
+    static constexpr const char* SCORE_NO_REPLY = "errorCode:1";
+    // The two values of the integrity word the server shares with us.
+    static constexpr uint32_t DEFAULT_SCORE_KEY = 0x6B3A91D5u;
+    static constexpr uint32_t DEFAULT_SCORE_STAGE_MULTIPLIER = 2654435761u;
+    static constexpr double DEFAULT_SCORE_TIMEOUT = 15.0;
+
+    // Scheme and host (and port) of the score server, without a trailing path.
+    std::string scoreServerAddress = DEFAULT_SCORE_SERVER;
+    // Shared with the server; never written to a log.
+    uint32_t scoreServerKey = DEFAULT_SCORE_KEY;
+    uint32_t scoreStageMultiplier = DEFAULT_SCORE_STAGE_MULTIPLIER;
+    // Seconds a request may take before it counts as unanswered.
+    double scoreServerTimeout = DEFAULT_SCORE_TIMEOUT;
+
+    using ScoreCallback = std::function<void(const std::string&)>;
+    // Fire-and-forget POSTs; the callback runs on the main thread with the reply text. A report without a reply
+    // body gets SCORE_NO_REPLY, a leaderboard request an empty text. A request that cannot be sent (no usable
+    // address, message too large) says so in one line and never calls back.
+    void saveScore(ScoreCallback callback);
+    void loadAndroidHighScore(ScoreCallback callback);
+    // Forward to the registered leaderboard screen; nothing happens without one.
+    void showHighScore(int timeType, const std::vector<ScoreItemData>& rows);
+    void showUserRank(int rank, int score);
+    void setHighScoreView(HighScoreView* view) { highScoreView_ = view; }
+    HighScoreView* getHighScoreView() const { return highScoreView_; }
+
+    // The messages as sent before scrambling: plain ASCII JSON, keys in the server's order.
+    std::string scoreMessage() const;
+    std::string highScoreMessage() const;
+    uint32_t scoreIntegrityWord() const;
+    // The request body for a message: "data=" and the scrambled text with every "&" written "_amp;".
+    // Empty when the message does not fit the working buffer.
+    static std::string scoreRequestBody(const std::string& message);
+    // The server for messages: scheme, host and port only (any user name or password left out).
+    std::string scoreServerName() const;
+
+    // Reads a leaderboard reply. False, with `error` naming the server and the fault, when it is not an object
+    // whose "highcores" is an array of rows with an integer "rank" (0-based) and "score" and, when present,
+    // string "name" and "user_id". `playerRank` is the 1-based place of the last row carrying getUserId(), or 0.
+    bool parseHighScoreReply(const std::string& text, std::vector<ScoreItemData>& rows, int& playerRank,
+                             std::string* error) const;
+    // What the leaderboard screen does with a reply: an empty text is ignored, a bad one is rejected with one
+    // line; otherwise the rows go to showHighScore(1, rows), then showUserRank(playerRank, bestScore).
+    void onHighScoreReply(const std::string& text);
+
     // The last stored record that could not be read and was moved aside: its backup key, or "".
     const std::string& lastBackupKey() const { return lastBackupKey_; }
 
@@ -131,6 +200,7 @@ private:
     std::string configMessage_;
     std::string lastBackupKey_;
     std::function<void()> authListener_;
+    HighScoreView* highScoreView_ = nullptr;  // not owned
 };
 
 }  // namespace kavro

@@ -16,6 +16,7 @@
 #include "game/combat/GameComponent.h"
 #include "game/combat/JetPlane.h"
 #include "game/items/GameItem.h"
+#include "game/map/MapManager.h"
 #include "game/stage/InGameObjectType.h"
 #include "game/stage/ItemCatalogue.h"
 #include "game/stage/KGameItemType.h"
@@ -36,6 +37,10 @@ const char* const kSheets[] = {"aircrafts_1.plist", "aircrafts_2.plist",   "airc
 
 // Where the plane's four extra turrets sit relative to where attaching puts them.
 const engine::Vec2 kWingTurrets[] = {{-30.f, -5.f}, {30.f, -5.f}, {-100.f, -20.f}, {100.f, -20.f}};
+
+constexpr const char* MAP_TILES = "map/map_1/tiles/frame_";
+constexpr int MAP_TILE_COUNT = 10;
+constexpr float MAP_MINUTES = 2.f;
 
 // The finger sweeps for SWEEP seconds, then lifts for LIFT seconds (slow motion).
 constexpr float SWEEP = 7.f;
@@ -84,6 +89,10 @@ void CombatDemoScene::loadSheets() {
 }
 
 void CombatDemoScene::buildBackground() {
+    // The first stage's ground, scrolling as in a stage; a plain field when its tiles are missing.
+    if (getMapManager()->initMapInfo(MapManager::stageMapInfo(MAP_TILES, MAP_TILE_COUNT, MAP_MINUTES),
+                                     getLayers(MAP_LAYERS)))
+        return;
     engine::DrawNode* ground = engine::DrawNode::create();
     const float w = GameUtils::SCREEN_W, h = GameUtils::SCREEN_H;
     ground->drawSolidRect(engine::Vec2(0.f, 0.f), engine::Vec2(w, h), engine::Color4F{0.20f, 0.36f, 0.30f, 1.f});

@@ -27,6 +27,10 @@
 #include "game/combat/SimpleRangePlane.h"
 #include "game/items/Inventory.h"
 #include "game/items/ItemObject.h"
+#include "game/map/MapManager.h"
+#include "game/stage/InGame.h"
+#include "game/ui/GameInfoCon.h"
+#include "game/ui/PopupManager.h"
 #include "game/model/GameModel.h"
 #include "game/world/AngleObject.h"
 #include "game/world/EffectFactory.h"
@@ -88,16 +92,15 @@ bool GameScene::init() {
 }
 
 void GameScene::createStageRun() {
-    inGame = engine::Node::create();
+    inGame = InGame::create();
     addChild(inGame);
-    mapLayers = GameLayers::create();
-    airLayers = GameLayers::create();
-    inGame->addChild(mapLayers);
-    inGame->addChild(airLayers);
-    airLayers->initHeliSlots();
+    mapLayers = inGame->mapLayers;
+    airLayers = inGame->airLayers;
+    mapManager = MapManager::create();
 }
 
 GameScene::~GameScene() {
+    mapManager.reset();
     if (timers) timers->clearAll();
     timers.reset();
     engine::Director::getInstance()->setTimeScale(1.f);
@@ -137,7 +140,15 @@ void GameScene::initUI() {
         }
     }
     hideOverlays();
+    if (playsStage()) inGame->initView();
+    infoCon = GameInfoCon::create();
+    addChild(infoCon);
+    infoCon->initView(view ? engine::ui::Helper::seekWidgetByName<engine::ui::Layout>(view, "gameInfoCon") : nullptr);
+    infoCon->scheduleUpdate();
     initDebugPanel();
+    popups = PopupManager::create();
+    addChild(popups);
+    popups->initPopups(view ? engine::ui::Helper::seekWidgetByName<engine::ui::Layout>(view, "popups") : nullptr);
     if (model->isBossReplay && model->currentStage >= 0 &&
         static_cast<size_t>(model->currentStage) < model->normalScores.size())
         addScore(model->normalScores[static_cast<size_t>(model->currentStage)].getVal());
@@ -193,10 +204,15 @@ void GameScene::reloadStage() {
 void GameScene::initialize() {
     if (engine::Node* slots = view ? engine::ui::Helper::seekWidgetByName(view, "itemSlotCon") : nullptr)
         inventory->initInventoryCon(slots);
+    if (playsStage()) inGame->scheduleUpdate();
     scheduleUpdate();
 }
 
 void GameScene::onExit() {
+    if (clearTilesOnExit && mapManager) {
+        mapManager->clearTiles();
+        mapManager->unloadTileTextures();
+    }
     BaseGameScene::onExit();
     GameModel* model = GameModel::getInstance();
     if (model->gameScene == this) model->gameScene = nullptr;
@@ -397,8 +413,12 @@ void GameScene::dropItem(GameObject* from, int32_t item, bool itemFlag, const en
 
 // --- end of the stage ----------------------------------------------------------------
 
+bool GameScene::isBossFight() const {
+    return inGame && inGame->isBossFight;
+}
+
 void GameScene::checkEndGame() {
-    if (!bossFight) return;
+    if (!isBossFight()) return;
     for (GameObject* o : objects)
         if (o->team == GameObject::TEAM_ENEMY && o->active) return;
     if (character && character->active) character->stageCleared = true;
@@ -426,6 +446,44 @@ void GameScene::playEndingStageAnim(bool lost) {
         nullptr);
     shared->setTimeout(
         WIN_POPUP_AFTER, [this] { getStageServices()->showWinPopup(); }, nullptr);
+}
+
+// --- what objects ask of the stage run ------------------------------------------------
+
+void GameScene::showInGameMessage(const std::string& key, float duration, bool slowMotion, const std::string& text) {
+    inGame->showInGameMessage(key, duration, slowMotion, text);
+}
+
+void GameScene::setEnemyHit() {
+    inGame->isEnemyHit = true;
+}
+
+void GameScene::setHp(int hp) {
+    if (infoCon) infoCon->setHp(static_cast<float>(hp));
+}
+
+void GameScene::setTotalHp(float total) {
+    if (infoCon) infoCon->setTotalHp(total);
+}
+
+void GameScene::setScore(int score) {
+    if (infoCon) infoCon->setScore(score);
+}
+
+void GameScene::startTimeCount() {
+    if (infoCon) infoCon->startTimeCount();
+}
+
+void GameScene::stopTimeCount() {
+    if (infoCon) infoCon->stopTimeCount();
+}
+
+void GameScene::showLosePopup() {
+    if (playsStage()) inGame->showLosePopup();
+}
+
+void GameScene::showWinPopup() {
+    if (playsStage()) inGame->showWinPopup();
 }
 
 // --- pause ---------------------------------------------------------------------------
@@ -475,6 +533,7 @@ void GameScene::update(float dt) {
     kcom::KTimerManager::getInstance()->update(realTime(dt, scale));
     timers->update(dt);
     stageTime += dt;
+    if (mapManager && mapManager->isReady) mapManager->update(dt);
     detachQueued();
     if (GlobalVals::drawPath) drawDebugPaths();
     if (shakeAmount != 0.f) updateShake(dt, scale);

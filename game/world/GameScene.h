@@ -11,6 +11,7 @@
 #include "game/app/BaseGameScene.h"
 #include "game/app/KTimerManager.h"
 #include "game/combat/Character.h"
+#include "game/map/MapManager.h"
 #include "game/services/SoundManager.h"
 #include "game/world/BaseEffect.h"
 #include "game/world/GameLayers.h"
@@ -27,7 +28,10 @@ namespace kavro {
 class Bullet;
 class GameComponent;
 class GameObject;
+class GameInfoCon;
+class InGame;
 class Inventory;
+class PopupManager;
 class PathObject;
 struct KBulletInfo;
 
@@ -58,7 +62,7 @@ enum KObjectType : int32_t {
 // target finder, score, pause, screen shake and the end of a stage. What it
 // asks of the stage run and the head-up display goes through StageServices;
 // the scene runs headless with objects added by code.
-class GameScene : public BaseGameScene, public GameWorld {
+class GameScene : public BaseGameScene, public GameWorld, public StageServices {
 public:
     static GameScene* create();
     bool init() override;
@@ -91,7 +95,8 @@ public:
     void removeObj(GameObject* obj) override;
     void onStartMoving(GameObject* obj) override;
     void addScore(int points) override;
-    bool isBossFight() const override { return bossFight; }
+    // The stage run's flag: the boss fight has begun.
+    bool isBossFight() const override;
     void checkEndGame() override;
     BaseEffect* createEffect(KEffectType kind, GameObject* source, const engine::Vec2& position, float rotation,
                              float size, char frames, engine::Node* parent) override;
@@ -105,12 +110,27 @@ public:
     void playBackgroundMusic(SoundManagerType type);
     void playEndingStageAnim(bool lost);
 
-    // The stage run and head-up display as objects see them; never null (a quiet default until installed).
-    StageServices* getStageServices() const { return stageServices ? stageServices : &quietServices; }
+    // The stage run and head-up display as objects see them: the scene itself, which hands each call on,
+    // unless a test has installed its own. Never null.
+    StageServices* getStageServices() { return stageServices ? stageServices : this; }
     void setStageServices(StageServices* s) { stageServices = s; }
 
+    // --- StageServices ---
+    void showInGameMessage(const std::string& key, float duration, bool slowMotion, const std::string& text) override;
+    void setEnemyHit() override;
+    void showLosePopup() override;
+    void showWinPopup() override;
+    void setHp(int hp) override;
+    void setTotalHp(float total) override;
+    void setScore(int score) override;
+    void startTimeCount() override;
+    void stopTimeCount() override;
+
     GameLayers* getLayers(KGameLayerType layer) const { return layer == MAP_LAYERS ? mapLayers : airLayers; }
-    engine::Node* getStageRun() const { return inGame; }
+    InGame* getStageRun() const { return inGame; }
+    MapManager* getMapManager() const { return mapManager.get(); }
+    // Leaving for the stage list: the map's tile images go when the scene leaves.
+    void clearMapTilesMemory() { clearTilesOnExit = true; }
     kcom::KTimerManager* getTimers() const { return timers.get(); }
 
     // Seconds after a won stage at which the shared timeouts act.
@@ -133,13 +153,14 @@ public:
     GameLayers* mapLayers = nullptr;
     GameLayers* airLayers = nullptr;
     Character* character = nullptr;
+    // The head-up display and the popup layer, built with the UI (null before).
+    GameInfoCon* infoCon = nullptr;
+    PopupManager* popups = nullptr;
     // The item slots; created with the scene, bound to the layout's "itemSlotCon" when the UI is built.
     Inventory* inventory = nullptr;
     // The scene's layout: its root and the "view" node in it (null until the UI is built).
     engine::Node* rootLayout = nullptr;
     engine::Node* view = nullptr;
-    // Stands for the stage run's flag until the stage run exists.
-    bool bossFight = false;
 
     struct GameObjectData {
         engine::Vec2 previous;
@@ -154,8 +175,11 @@ protected:
     GameScene() = default;
     ~GameScene() override;
 
-    // Builds the stage run node with its two layer sets (map first, air above).
+    // Builds the stage run with its two layer sets (map first, air above) and the map manager.
     virtual void createStageRun();
+    // Whether the stage run plays the current stage: sets up its UI and script and runs them. Scenes that
+    // script their own action (the demos, bare test scenes) say no.
+    virtual bool playsStage() const { return true; }
     // Loads "GameScene.csb" into rootLayout and takes its "view"; the head-up display and popups join it
     // when they exist.
     virtual void initUI();
@@ -175,10 +199,10 @@ protected:
     void updateEndZoom(float dt);
     GameObject* makeObject(int32_t kind);
 
-    engine::Node* inGame = nullptr;
+    InGame* inGame = nullptr;
+    engine::RefPtr<MapManager> mapManager;
     std::unique_ptr<kcom::KTimerManager> timers;
     StageServices* stageServices = nullptr;
-    static inline StageServices quietServices;
 };
 
 }  // namespace kavro

@@ -29,6 +29,8 @@ public:
     virtual void setHp(int hp) { (void)hp; }
     virtual void setTotalHp(float total) { (void)total; }
     virtual void setScore(int score) { (void)score; }
+    // The boss clock.
+    virtual void startTimeCount() {}
     virtual void stopTimeCount() {}
 };
 

@@ -35,6 +35,8 @@ public:
     void onExit() override;
     void update(float dt) override;
     void addScore(int points) override;
+    // The demo scripts its own action.
+    bool playsStage() const override { return false; }
 
     struct Stats {
         uint64_t created = 0;    // planes and bullets made new

@@ -168,8 +168,21 @@ void GameSceneFixture::TearDown() {
     GlobalVals::drawPath = savedDrawPath_;
 }
 
+namespace {
+
+// The in-game scene without its stage: tests add the objects themselves.
+class BareGameScene : public kavro::GameScene {
+public:
+    static BareGameScene* create() { return engine::initAndAutorelease(new BareGameScene()); }
+
+protected:
+    bool playsStage() const override { return false; }
+};
+
+}  // namespace
+
 kavro::GameScene* GameSceneFixture::makeScene() {
-    return kavro::GameScene::create();
+    return BareGameScene::create();
 }
 
 engine::Node* GameSceneFixture::airLayer() const {

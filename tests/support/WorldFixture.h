@@ -113,7 +113,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The scene under test; override to run a subclass.
+    // The scene under test: an in-game scene that does not play a stage; override to run another.
     virtual kavro::GameScene* makeScene();
 
     kavro::GameScene* scene() const { return scene_; }

@@ -25,6 +25,7 @@
 #include "game/combat/RangePlane.h"
 #include "game/combat/SimpleRangePlane.h"
 #include "game/items/ItemObject.h"
+#include "game/stage/InGame.h"
 #include "game/model/GameModel.h"
 #include "game/world/AngleObject.h"
 #include "game/world/BaseEffect.h"
@@ -533,7 +534,7 @@ protected:
 };
 
 TEST_F(GameSceneEndingTest, LastEnemyOfTheBossFightStartsSlowMotionThenFlyOutAndTheWinPopup) {
-    scene()->bossFight = true;
+    scene()->getStageRun()->isBossFight = true;
     GameObject* a = spawn(1, {400.f, 1500.f}, GameObject::TEAM_ENEMY, 10.f);
     GameObject* b = spawn(1, {700.f, 1500.f}, GameObject::TEAM_ENEMY, 10.f);
     a->setHp(0);
@@ -575,7 +576,7 @@ TEST_F(GameSceneEndingTest, NothingEndsOutsideTheBossFightOrWithoutALivingPlane)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        scene()->bossFight = c.bossFight;
+        scene()->getStageRun()->isBossFight = c.bossFight;
         plane->active = c.planeAlive;
         scene()->character = c.planeExists ? plane : nullptr;
         GameObject* last = spawn(1, {400.f, 1500.f}, GameObject::TEAM_ENEMY, 10.f);

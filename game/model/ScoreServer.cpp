@@ -1,0 +1,285 @@
+// The score-server side of the model: the report and leaderboard messages, their scrambled form-field body,
+// the POSTs and the reading of the leaderboard reply.
+#include <cinttypes>
+#include <climits>
+#include <cstdio>
+#include <utility>
+
+#include "engine/platform/HttpClient.h"
+#include "game/model/ByteScramble.h"
+#include "game/model/GameModel.h"
+
+namespace kavro {
+
+namespace {
+
+using json = nlohmann::json;
+
+// Standard JSON string escaping, everything outside ASCII as \u escapes: the message stays plain ASCII and a
+// name cannot change its structure. Bytes that are not UTF-8 become U+FFFD.
+std::string quoted(const std::string& text) {
+    return json(text).dump(-1, ' ', true, json::error_handler_t::replace);
+}
+
+std::string joined(const std::vector<IntVal>& list) {
+    std::string out;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (i) out += ',';
+        out += std::to_string(list[i].getVal());
+    }
+    return out;
+}
+
+std::string hex(uint64_t v) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%" PRIx64, v);
+    return buf;
+}
+
+// Builds {"k":v,...} in call order, without spaces.
+class MessageWriter {
+public:
+    MessageWriter() : text_("{") {}
+    MessageWriter& number(const char* key, const std::string& decimal) { return field(key, decimal); }
+    MessageWriter& text(const char* key, const std::string& value) { return field(key, quoted(value)); }
+    std::string done() { return text_ + "}"; }
+
+private:
+    MessageWriter& field(const char* key, const std::string& value) {
+        if (text_.size() > 1) text_ += ',';
+        text_ += '"';
+        text_ += key;
+        text_ += "\":";
+        text_ += value;
+        return *this;
+    }
+    std::string text_;
+};
+
+// Every "&" of the scrambled text as "_amp;", so it cannot end the form field.
+void escapeAmpersands(std::string& text) {
+    if (text.find('&') == std::string::npos) return;
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (char c : text) {
+        if (c == '&')
+            out += "_amp;";
+        else
+            out += c;
+    }
+    text.swap(out);
+}
+
+bool isHttpAddress(const std::string& address) {
+    auto starts = [&address](const char* prefix) { return address.rfind(prefix, 0) == 0; };
+    return (starts("http://") && address.size() > 7) || (starts("https://") && address.size() > 8);
+}
+
+bool isInt(const json& v) {
+    if (v.is_number_unsigned()) return v.get<uint64_t>() <= static_cast<uint64_t>(INT_MAX);
+    if (v.is_number_integer()) {
+        int64_t i = v.get<int64_t>();
+        return i >= INT_MIN && i <= INT_MAX;
+    }
+    return false;
+}
+
+}  // namespace
+
+uint32_t GameModel::scoreIntegrityWord() const {
+    uint32_t word = userRandom;
+    word ^= static_cast<uint32_t>(userStartTime & 0xFFFFFFFFull);
+    word ^= static_cast<uint32_t>(userStartTime >> 32);
+    word ^= static_cast<uint32_t>(currentStage) * scoreStageMultiplier;
+    word ^= scoreServerKey;
+    return word;
+}
+
+std::string GameModel::scoreMessage() const {
+    return MessageWriter()
+        .number("r", std::to_string(userRandom))
+        .text("t", hex(userStartTime))
+        .number("lvl", std::to_string(currentStage))
+        .number("playMode", playMode == 1 ? "0" : "1")
+        .text("ip", ip)
+        .text("stars", joined(stars))
+        .text("displayName", displayName)
+        .text("country", country)
+        .number("score", std::to_string(bestScore.getVal()))
+        .text("info", joined(bossTimes))
+        .text("scores", joined(finalScores))
+        .text("platform", "android")
+        .text("platformID", platformId)
+        .number("res", wideScreen ? "1" : "0")
+        .number("h", std::to_string(scoreIntegrityWord()))
+        .done();
+}
+
+std::string GameModel::highScoreMessage() const {
+    return MessageWriter()
+        .number("r", std::to_string(userRandom))
+        .text("t", hex(userStartTime))
+        .number("lvl", std::to_string(currentStage))
+        .number("playMode", playMode == 1 ? "0" : "1")
+        .text("platform", "android")
+        .number("h", std::to_string(scoreIntegrityWord()))
+        .done();
+}
+
+std::string GameModel::scoreRequestBody(const std::string& message) {
+    if (message.size() >= BUFFER_SIZE) return std::string();
+    std::string payload(message);
+    // Scrambled ASCII never holds a NUL, so the text is whole; a NUL in the message would have ended it there.
+    size_t nul = payload.find('\0');
+    if (nul != std::string::npos) payload.resize(nul);
+    k_encodeBuff7(&payload[0], payload.size());
+    escapeAmpersands(payload);
+    return "data=" + payload;
+}
+
+std::string GameModel::scoreServerName() const {
+    std::string name = scoreServerAddress;
+    size_t scheme = name.find("://");
+    size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
+    size_t pathStart = name.find_first_of("/?#", hostStart);
+    if (pathStart != std::string::npos) name.resize(pathStart);
+    size_t at = name.rfind('@');
+    if (at != std::string::npos && at >= hostStart) name.erase(hostStart, at + 1 - hostStart);
+    return name;
+}
+
+namespace {
+
+void sendScoreRequest(const GameModel& model, const char* path, const char* tag, const std::string& message,
+                      std::string noReplyText, GameModel::ScoreCallback callback) {
+    const std::string server = model.scoreServerName();
+    if (!isHttpAddress(model.scoreServerAddress)) {
+        std::fprintf(stderr, "brontel: score server address \"%s\" is not an http(s) address; %s not sent\n",
+                     server.c_str(), tag);
+        return;
+    }
+    std::string body = GameModel::scoreRequestBody(message);
+    if (body.empty()) {
+        std::fprintf(stderr, "brontel: score server %s: message of %zu bytes is too large; %s not sent\n",
+                     server.c_str(), message.size(), tag);
+        return;
+    }
+    std::string address = model.scoreServerAddress;
+    while (!address.empty() && address.back() == '/') address.pop_back();
+
+    engine::HttpRequest request;
+    request.url = address + path;
+    request.body = std::move(body);
+    request.tag = tag;
+    request.timeoutSeconds = model.scoreServerTimeout;
+    request.callback = [server, address, noReplyText = std::move(noReplyText),
+                        callback = std::move(callback)](const engine::HttpResponse& response) {
+        if (!response.succeed && response.responseData.empty()) {
+            // The reason may quote the address; never with a user name or password in it.
+            std::string why = response.errorBuffer.empty() ? "no body" : response.errorBuffer;
+            if (address != server) {
+                for (size_t at = why.find(address); at != std::string::npos; at = why.find(address, at + 1))
+                    why.replace(at, address.size(), server);
+            }
+            std::fprintf(stderr, "brontel: score server %s: %s got no reply (%s)\n", server.c_str(),
+                         response.tag.c_str(), why.c_str());
+        }
+        if (!callback) return;
+        const std::vector<char>& data = response.responseData;
+        if (data.empty()) {
+            callback(noReplyText);
+            return;
+        }
+        if (data.size() >= GameModel::BUFFER_SIZE) {
+            std::fprintf(stderr,
+                         "brontel: score server %s: reply of %zu bytes to %s is too large (limit %zu); ignored\n",
+                         server.c_str(), data.size(), response.tag.c_str(), GameModel::BUFFER_SIZE - 1);
+            callback(noReplyText);
+            return;
+        }
+        // The reply is read as a C string: it ends at its first NUL.
+        size_t end = 0;
+        while (end < data.size() && data[end] != '\0') ++end;
+        callback(std::string(data.data(), end));
+    };
+    engine::HttpClient::getInstance()->send(std::move(request));
+}
+
+}  // namespace
+
+void GameModel::saveScore(ScoreCallback callback) {
+    sendScoreRequest(*this, SCORE_PATH, SCORE_TAG, scoreMessage(), SCORE_NO_REPLY, std::move(callback));
+}
+
+void GameModel::loadAndroidHighScore(ScoreCallback callback) {
+    sendScoreRequest(*this, HIGH_SCORE_PATH, HIGH_SCORE_TAG, highScoreMessage(), std::string(), std::move(callback));
+}
+
+void GameModel::showHighScore(int timeType, const std::vector<ScoreItemData>& rows) {
+    if (highScoreView_) highScoreView_->showHighScore(timeType, rows);
+}
+
+void GameModel::showUserRank(int rank, int score) {
+    if (highScoreView_) highScoreView_->showUserRank(rank, score);
+}
+
+bool GameModel::parseHighScoreReply(const std::string& text, std::vector<ScoreItemData>& rows, int& playerRank,
+                                    std::string* error) const {
+    auto fail = [this, error](const std::string& why) {
+        if (error) *error = "score server " + scoreServerName() + ": leaderboard reply rejected (" + why + ")";
+        return false;
+    };
+    json doc = json::parse(text, nullptr, false);
+    if (doc.is_discarded()) return fail("not valid JSON");
+    if (!doc.is_object()) return fail("not a JSON object");
+    auto list = doc.find("highcores");
+    if (list == doc.end()) return fail("no \"highcores\"");
+    if (!list->is_array()) return fail("\"highcores\" is not an array");
+
+    const std::string me = getUserId();
+    std::vector<ScoreItemData> out;
+    out.reserve(list->size());
+    int mine = 0;
+    for (size_t i = 0; i < list->size(); ++i) {
+        const json& row = (*list)[i];
+        const std::string where = "row " + std::to_string(i);
+        if (!row.is_object()) return fail(where + " is not an object");
+        auto rank = row.find("rank");
+        if (rank == row.end() || !isInt(*rank)) return fail(where + ": \"rank\" is not an integer");
+        int place = rank->get<int>();
+        if (place < 0 || place == INT_MAX) return fail(where + ": \"rank\" is out of range");
+        auto score = row.find("score");
+        if (score == row.end() || !isInt(*score)) return fail(where + ": \"score\" is not an integer");
+        auto name = row.find("name");
+        if (name != row.end() && !name->is_string() && !name->is_null())
+            return fail(where + ": \"name\" is not a string");
+        auto id = row.find("user_id");
+        if (id != row.end() && !id->is_string() && !id->is_null()) return fail(where + ": \"user_id\" is not a string");
+
+        ScoreItemData item;
+        item.rank = place + 1;
+        item.name = (name != row.end() && name->is_string()) ? name->get<std::string>() : std::string();
+        if (item.name.empty()) item.name = "no name";
+        item.score = score->get<int>();
+        if (id != row.end() && id->is_string() && id->get_ref<const std::string&>() == me) mine = item.rank;
+        out.push_back(std::move(item));
+    }
+    rows = std::move(out);
+    playerRank = mine;
+    return true;
+}
+
+void GameModel::onHighScoreReply(const std::string& text) {
+    if (text.empty()) return;
+    std::vector<ScoreItemData> rows;
+    int rank = 0;
+    std::string error;
+    if (!parseHighScoreReply(text, rows, rank, &error)) {
+        std::fprintf(stderr, "brontel: %s\n", error.c_str());
+        return;
+    }
+    showHighScore(1, rows);
+    showUserRank(rank, bestScore.getVal());
+}
+
+}  // namespace kavro

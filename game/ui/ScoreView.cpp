@@ -1,0 +1,143 @@
+#include "game/ui/ScoreView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/render/Sprite.h"
+#include "engine/render/TextureCache.h"
+#include "engine/ui/Helper.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/Text.h"
+#include "game/ui/KVerListView.h"
+
+namespace kavro {
+
+ScoreView* ScoreView::create() {
+    return engine::initAndAutorelease(new ScoreView());
+}
+
+ScoreView::~ScoreView() {
+    if (listView_) listView_->clear();
+}
+
+void ScoreView::initView(engine::ui::Layout* layout) {
+    layout_ = layout;
+    if (!layout_) return;
+    auto* item = engine::ui::Helper::seekWidgetByName<engine::ui::Widget>(layout_, "baseItem");
+    if (!item) return;
+    rowTemplate_ = item;
+    item->removeFromParent();
+}
+
+void ScoreView::initScoreItems(const std::vector<ScoreItemData>& rows) {
+    rows_ = rows;
+    if (listView_) {
+        listView_->clear();
+        listView_->removeFromParent();
+        listView_.reset();
+    }
+    updateListView();
+}
+
+void ScoreView::updateListView() {
+    if (!layout_ || !rowTemplate_) return;
+    KVerListView* list = KVerListView::create();
+    listView_ = list;
+    layout_->addChild(list);
+
+    const float h = rowTemplate_->getContentSize().height;
+    const float W = layout_->getContentSize().width;
+    const float H = layout_->getContentSize().height;
+    if (h <= 0.f) return;
+    const size_t fill = static_cast<size_t>(std::ceil((H + h) / h)) + 2;
+    const size_t n = std::min(rows_.size(), fill);
+
+    std::vector<engine::ui::Widget*> widgets;
+    widgets.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        engine::ui::Widget* row = rowTemplate_->clone();
+        row->setTag(static_cast<int>(i));
+        updateItem(row);
+        widgets.push_back(row);
+    }
+    list->initialize(
+        W, H, h, 0.f, static_cast<int>(rows_.size()), widgets,
+        [this](engine::ui::Widget* row, int) { updateItem(row); }, true, h);
+}
+
+void ScoreView::updateItem(engine::ui::Widget* row) {
+    if (!row) return;
+    const int index = row->getTag();
+    if (index < 0 || static_cast<size_t>(index) >= rows_.size()) return;
+    const ScoreItemData& data = rows_[static_cast<size_t>(index)];
+
+    if (auto* bg = dynamic_cast<engine::ui::Layout*>(row))
+        bg->setBackGroundColorOpacity(index % 2 == 0 ? EVEN_ROW_OPACITY : ODD_ROW_OPACITY);
+    if (auto* tf = engine::ui::Helper::seekWidgetByName<engine::ui::Text>(row, "rankTf"))
+        tf->setString(std::to_string(data.rank));
+    if (auto* tf = engine::ui::Helper::seekWidgetByName<engine::ui::Text>(row, "usernameTf"))
+        tf->setString(shownName(data.name));
+    if (auto* tf = engine::ui::Helper::seekWidgetByName<engine::ui::Text>(row, "scoreTf"))
+        tf->setString(formatScore(data.score));
+    if (engine::Node* avatar = engine::ui::Helper::seekWidgetByName(row, "avatar"))
+        updateAvatar(avatar, data.avatarKey);
+}
+
+void ScoreView::updateAvatar(engine::Node* avatar, const std::string& avatarKey) {
+    auto* sp = dynamic_cast<engine::Sprite*>(avatar->getChildByName("sp"));
+    if (!sp) {
+        sp = engine::Sprite::create();
+        sp->setName("sp");
+        avatar->addChild(sp);
+    }
+    engine::Texture* own =
+        avatarKey.empty() ? nullptr : engine::TextureCache::getInstance().getTextureForKey(avatarKey);
+    if (own)
+        sp->setTexture(own);
+    else
+        sp->setSpriteFrame(std::string(DEFAULT_AVATAR));
+
+    const engine::Size box = avatar->getContentSize();
+    const engine::Size pic = sp->getContentSize();
+    sp->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+    sp->setPosition(engine::Vec2(box.width * 0.5f, box.height * 0.5f));
+    if (box.width <= 0.f || box.height <= 0.f || pic.width <= 0.f || pic.height <= 0.f) return;
+    const float scale = box.width / box.height > pic.width / pic.height ? AVATAR_FIT * box.height / pic.height
+                                                                        : AVATAR_FIT * box.width / pic.width;
+    sp->setScale(scale);
+}
+
+std::string ScoreView::shownName(const std::string& name) {
+    std::string out;
+    size_t chars = 0;
+    size_t i = 0;
+    while (i < name.size()) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        // Length of this UTF-8 sequence; a stray byte counts as one character.
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+        if (i + len > name.size()) len = name.size() - i;
+        if (chars == NAME_LIMIT) return out + "...";
+        if (c < 0x20 || c == 0x7F)
+            out += ' ';
+        else
+            out.append(name, i, len);
+        ++chars;
+        i += len;
+    }
+    return out;
+}
+
+std::string ScoreView::formatScore(int value) {
+    const std::string digits = std::to_string(std::llabs(static_cast<long long>(value)));
+    std::string out = value < 0 ? "-" : "";
+    const size_t n = digits.size();
+    for (size_t k = 0; k < n; ++k) {
+        out += digits[k];
+        const size_t rest = n - 1 - k;
+        if (rest > 0 && rest % 3 == 0) out += ' ';
+    }
+    return out;
+}
+
+}  // namespace kavro

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "game/app/BaseGameScene.h"
+
+namespace engine {
+class Node;
+namespace ui {
+class ScrollView;
+}
+}  // namespace engine
+
+namespace kavro {
+
+class PopupManager;
+
+// Fixed texts of the menus.
+struct GameText {
+    static constexpr const char* NEED_PASS_NORMAL_STAGE = "You need to pass normal stage first.";
+    static constexpr const char* NEED_PASS_PREVIOUS_STAGE = "You need to complete stage {0} first.";
+    // Shown instead of starting a stage when the packaged stage scripts could not be read.
+    static constexpr const char* STAGE_DATA_MISSING = "The stage data could not be read. Please reinstall the game.";
+    static constexpr const char* NAME_POPUP_OK = "Ok";
+};
+
+// The stage list: twelve entries with their stars; starts a stage or replays only its boss fight, asks for a
+// rating at milestones and for a display name once.
+class StageScene : public BaseGameScene {
+public:
+    static constexpr int STAGE_COUNT = 12;
+    static constexpr float ENTRY_GAP = 10.f;
+    static constexpr float FADE_DURATION = 0.3f;
+    // Degrees per second of the mark on the current stage.
+    static constexpr float MARK_SPIN = 60.f;
+    static constexpr uint8_t DIMMED_BUTTON = 150;
+    static constexpr uint8_t DIMMED_ENTRY = 100;
+    // Starred stages at which the three rating prompts come.
+    static constexpr int RATING_AT_1 = 3;
+    static constexpr int RATING_AT_2 = 9;
+    static constexpr int RATING_AT_3 = 12;
+
+    static StageScene* create();
+
+    // Built when the scene becomes active.
+    void onEnter() override;
+    void update(float dt) override;
+
+    void initView();
+    void updateLocks();
+    void updateStars();
+    void scrollToStage(int index);
+    void updateBtns();
+
+    engine::Node* getStageView() const { return stageView; }
+    engine::ui::ScrollView* getScrollView() const { return scrollView_; }
+    // Entry i of the list ("stage" followed by i), or null.
+    engine::Node* getEntry(int index) const;
+    engine::Node* getMarkedStage() const { return markedStage; }
+    PopupManager* getPopupManager() const { return popupManager; }
+    bool isLeaving() const { return leaving_; }
+
+protected:
+    StageScene() = default;
+
+    engine::Node* stageView = nullptr;     // a child of the scene
+    engine::Node* markedStage = nullptr;   // an entry inside stageView
+    PopupManager* popupManager = nullptr;  // a child of the scene
+
+private:
+    void stackEntries();
+    void initPopupManager();
+    void askForRating();
+    void askForName();
+    void onPlay(int stage);
+    void onBossPlay(int stage);
+    void startStage(int stage, bool bossReplay);
+    void showMessage(const std::string& text);
+
+    engine::ui::ScrollView* scrollView_ = nullptr;
+    engine::Node* markIcon_ = nullptr;  // of markedStage
+    bool built_ = false;
+    bool leaving_ = false;
+    bool ratingShown_ = false;
+};
+
+}  // namespace kavro

@@ -1,0 +1,222 @@
+// What the player sees from start-up to a stage and back: the loading screen, the home screen, the stage
+// list, the loading screen before a stage and the stage itself, drawn by the desktop backend on the offscreen
+// GL driver and driven by taps where the player would tap. Each screen is kept as a PNG in the build tree
+// (screenshots/front_*.png) for a look by eye.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/backends/desktop/DesktopBackend.h"
+#include "engine/core/Director.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/platform/Device.h"
+#include "engine/platform/HostBridge.h"
+#include "engine/platform/KeyValueStore.h"
+#include "engine/render/Image.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/TextureCache.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Helper.h"
+#include "game/app/GameApplication.h"
+#include "game/app/GameUtils.h"
+#include "game/app/KTimerManager.h"
+#include "game/app/KTween.h"
+#include "game/model/ByteScramble.h"
+#include "game/model/GameModel.h"
+#include "game/ui/HomeScene.h"
+#include "game/ui/LoadingScene.h"
+#include "game/ui/StageScene.h"
+#include "game/world/GameObjectPool.h"
+#include "game/world/GameScene.h"
+
+using namespace kavro;
+
+namespace {
+
+constexpr int kW = 540, kH = 960;  // half the design size: one design unit is half a pixel
+
+class FrontLook : public ::testing::Test {
+protected:
+    void SetUp() override {
+        backend_ = std::make_unique<engine::DesktopBackend>();
+        engine::BackendConfig config;
+        config.windowWidth = kW;
+        config.windowHeight = kH;
+        config.resizable = false;
+        std::string error;
+        if (!backend_->open(config, error)) {
+            backend_.reset();
+            GTEST_SKIP() << "no GL context: " << error;
+        }
+        engine::Director* d = engine::Director::getInstance();
+        d->reset();
+        const engine::Size frame = backend_->frameSizePixels();
+        d->getView()->setFrameSize(frame.width, frame.height);
+        d->setRenderer(backend_->renderer());
+        host_.setLogging(false);
+        engine::Device::setHostBridge(&host_);
+        engine::KeyValueStore::getInstance().close();
+        GameModel::getInstance()->reset();
+    }
+
+    void TearDown() override {
+        app_.reset();
+        engine::TextureCache::getInstance().waitForWorker();
+        KTween::getInstance()->removeAllTweens();
+        kcom::KTimerManager::getInstance()->clearAll();
+        engine::Director* d = engine::Director::getInstance();
+        d->reset();
+        d->setRenderer(nullptr);
+        engine::EventDispatcher::getInstance().removeAllEventListeners();
+        GameObjectPool::getInstance()->clear();
+        GameModel::getInstance()->reset();
+        engine::KeyValueStore::getInstance().close();
+        engine::Device::setHostBridge(nullptr);
+        if (backend_) backend_->close();
+    }
+
+    static engine::Scene* running() { return engine::Director::getInstance()->getRunningScene(); }
+
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            engine::Director::getInstance()->mainLoop(1.f / 60.f);
+            backend_->present();
+        }
+        ASSERT_TRUE(backend_->renderer()->readPixels(pixels_, width_, height_));
+    }
+
+    // Frames until the scene of that type runs (fades and loads included); null after 20 s of wall time.
+    template <typename T>
+    T* waitFor() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (auto* scene = dynamic_cast<T*>(running())) return scene;
+            frames(1);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return nullptr;
+    }
+
+    static void tap(const engine::Node* node) {
+        ASSERT_NE(node, nullptr);
+        const engine::Size s = node->getContentSize();
+        const engine::Vec2 at = node->convertToWorldSpace(engine::Vec2(s.width * 0.5f, s.height * 0.5f));
+        engine::EventDispatcher::getInstance().touchBegan(1, at);
+        engine::EventDispatcher::getInstance().touchEnded(1, at);
+    }
+
+    engine::Color4B at(engine::Vec2 design) const {
+        const int x = static_cast<int>(design.x * 0.5f);
+        const int y = static_cast<int>((1920.f - design.y) * 0.5f);
+        const uint8_t* p =
+            &pixels_[(static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4];
+        return engine::Color4B(p[0], p[1], p[2], 255);
+    }
+    engine::Color4B atNode(const engine::Node* node) const {
+        const engine::Size s = node->getContentSize();
+        return at(node->convertToWorldSpace(engine::Vec2(s.width * 0.5f, s.height * 0.5f)));
+    }
+    static bool isBlack(const engine::Color4B& c) { return c.r < 8 && c.g < 8 && c.b < 8; }
+
+    // The background covers the whole screen: no corner is left black.
+    void expectCovered(const char* screen) const {
+        const engine::Vec2 corners[] = {{4.f, 4.f}, {1075.f, 4.f}, {4.f, 1915.f}, {1075.f, 1915.f}, {540.f, 960.f}};
+        for (const engine::Vec2& c : corners) EXPECT_FALSE(isBlack(at(c))) << screen << " at " << c.x << "," << c.y;
+    }
+
+    void save(const std::string& name) {
+        const char* dir = std::getenv("BRONTEL_BINARY_DIR");
+        std::filesystem::path out = std::filesystem::path(dir ? dir : ".") / "screenshots";
+        std::filesystem::create_directories(out);
+        engine::Image image;
+        image.assign(width_, height_, pixels_);
+        std::string error;
+        EXPECT_TRUE(image.savePng((out / name).string(), error)) << error;
+    }
+
+    static void storeEasyProgress(const std::vector<int>& stars, const std::vector<int>& scores) {
+        nlohmann::json j;
+        j["bestScore"] = 0;
+        j["bossTimes"] = std::vector<int>(12, 0);
+        j["finalScores"] = scores;
+        j["normalScores"] = scores;
+        j["stars"] = stars;
+        const std::string text = j.dump();
+        std::vector<uint8_t> bytes(text.begin(), text.end());
+        k_encodeBuff(bytes.data(), bytes.size());
+        engine::KeyValueStore::getInstance().setDataForKey(GameModel::KEY_GAME_DATA_EASY, bytes);
+    }
+
+    std::unique_ptr<engine::DesktopBackend> backend_;
+    std::unique_ptr<GameApplication> app_;
+    engine::DesktopHostBridge host_;
+    std::vector<uint8_t> pixels_;
+    int width_ = 0, height_ = 0;
+};
+
+TEST_F(FrontLook, StartUpHomeStageListAStageAndBack) {
+    // A returning player: two starred stages, a name already given (no popups over the list).
+    storeEasyProgress({3, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {900, 500, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    engine::KeyValueStore::getInstance().setStringForKey(GameModel::KEY_DISPLAY_NAME, "pilot");
+
+    app_ = std::make_unique<GameApplication>();
+    ASSERT_TRUE(app_->applicationDidFinishLaunching());
+    frames(3);
+    ASSERT_NE(dynamic_cast<LoadingScene*>(running()), nullptr);
+    save("front_loading.png");
+    ASSERT_EQ(width_, kW);
+    expectCovered("loading");
+
+    HomeScene* home = waitFor<HomeScene>();
+    ASSERT_NE(home, nullptr);
+    frames(150);  // the entry animation
+    save("front_home.png");
+    expectCovered("home");
+    engine::Node* buttons = engine::ui::Helper::seekWidgetByName(home->getView(), "btnCon");
+    const engine::Color4B easy = atNode(engine::ui::Helper::seekWidgetByName(buttons, "easyBtn"));
+    EXPECT_GT(easy.g, easy.r) << "the easy button is green";
+    const engine::Color4B hard = atNode(home->getHardButton());
+    EXPECT_GT(hard.r, hard.g) << "the hard button is red";
+
+    tap(engine::ui::Helper::seekWidgetByName(buttons, "easyBtn"));
+    StageScene* stages = waitFor<StageScene>();
+    ASSERT_NE(stages, nullptr);
+    frames(20);
+    save("front_stages.png");
+    expectCovered("stage list");
+    // Stage 0 has three stars, stage 1 one: its third slot shows the empty star.
+    const engine::Color4B full = atNode(engine::ui::Helper::seekByPath(stages->getEntry(0), "starCon/star2/star"));
+    const engine::Color4B empty = atNode(engine::ui::Helper::seekByPath(stages->getEntry(1), "starCon/star2"));
+    EXPECT_GT(full.r + full.g - 2 * full.b, empty.r + empty.g - 2 * empty.b) << "a filled star is yellower";
+
+    tap(stages->getEntry(1)->getChildByName("playBtn"));
+    engine::RefPtr<LoadingScene> loading(waitFor<LoadingScene>());
+    ASSERT_NE(loading.get(), nullptr);
+    frames(2);
+    save("front_stage_loading.png");
+    expectCovered("stage loading");
+    GameScene* game = waitFor<GameScene>();
+    ASSERT_NE(game, nullptr) << "stuck at " << loading->getShownPercent() << "%";
+    frames(120);
+    save("front_stage.png");
+    EXPECT_EQ(GameModel::getInstance()->currentStage, 1);
+
+    // Out of the stage through its pause popup, then back home.
+    tap(engine::ui::Helper::seekWidgetByName(engine::ui::Helper::seekWidgetByName(game, "contextBtns"), "pauseBtn"));
+    frames(10);
+    save("front_pause.png");
+    tap(engine::ui::Helper::seekWidgetByName(engine::ui::Helper::seekWidgetByName(game, "pausePopup"), "backBtn"));
+    stages = waitFor<StageScene>();
+    ASSERT_NE(stages, nullptr);
+    tap(engine::ui::Helper::seekByPath(stages->getStageView(), "panel/backBtn"));
+    EXPECT_NE(waitFor<HomeScene>(), nullptr);
+}
+
+}  // namespace
