@@ -13,6 +13,7 @@
 #include "engine/platform/KeyValueStore.h"
 #include "game/app/GameApplication.h"
 #include "game/app/LaunchOptions.h"
+#include "game/model/GameModel.h"
 
 #ifndef BRONTEL_DEFAULT_ASSET_DIRS
 #define BRONTEL_DEFAULT_ASSET_DIRS ""
@@ -120,6 +121,8 @@ int main(int argc, char** argv) {
         kavro::GameApplication app;
         if (opt.hasSeed) srand48(opt.seed);
         app.setDemoName(opt.demo ? opt.demoName : "");
+        if (opt.stage > 0) app.setStartStage(opt.stage, opt.mode == "hard" ? 2 : 1);
+        if (!opt.server.empty()) kavro::GameModel::getInstance()->scoreServerAddress = opt.server;
         rc = app.run(*backend, config, opt.frames);
         // The engine reports a backend that cannot open (no display, bad touch script) as 2; that is not a
         // usage error here.

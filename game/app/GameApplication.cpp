@@ -13,10 +13,10 @@
 #include "game/app/KMemMng.h"
 #include "game/app/KTween.h"
 #include "game/model/GameModel.h"
-#include "game/world/GameObjectPool.h"
 #include "game/stage/CombatDemoScene.h"
 #include "game/ui/HomeScene.h"
 #include "game/ui/LoadingScene.h"
+#include "game/world/GameObjectPool.h"
 #include "game/world/WorldDemoScene.h"
 
 namespace kavro {
@@ -99,7 +99,18 @@ bool GameApplication::applicationDidFinishLaunching() {
         // screen, which then hands over to the home screen without a transition.
         LoadingScene* loading = LoadingScene::create();
         if (loading)
-            loading->loadHomeAssets([] { engine::Director::getInstance()->replaceScene(HomeScene::create()); });
+            loading->loadHomeAssets([stage = startStage_, mode = startMode_] {
+                if (stage <= 0) {
+                    engine::Director::getInstance()->replaceScene(HomeScene::create());
+                    return;
+                }
+                // As if the player had picked the mode on the home screen and the stage in the list.
+                GameModel* model = GameModel::getInstance();
+                model->playMode = mode;
+                model->loadGameData();
+                model->currentStage = stage - 1;
+                LoadingScene::enterStage(nullptr);
+            });
         first = loading;
     }
     if (first) director->runWithScene(first);

@@ -28,6 +28,12 @@ public:
 
     // The first scene: a demo by name; "" is the default first scene.
     void setDemoName(const std::string& name) { demoName_ = name; }
+    // Straight into stage `stage` (1..12) in mode 1 (easy) or 2 (hard) once the start-up load is done,
+    // instead of the home screen. 0 leaves the home screen in place.
+    void setStartStage(int stage, int mode) {
+        startStage_ = stage;
+        startMode_ = mode;
+    }
     const std::string& getDemoName() const { return demoName_; }
 
     // Where the object pool's per-frame flush and shutdown clear plug in once the pool exists.
@@ -37,6 +43,8 @@ public:
 private:
     bool hookScheduled_ = false;
     std::string demoName_;
+    int startStage_ = 0;
+    int startMode_ = 1;
 };
 
 }  // namespace kavro

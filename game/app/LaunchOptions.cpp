@@ -43,9 +43,9 @@ const char* launchUsage() {
            "  --assets DIR          search DIR for assets before the built-in folders (repeatable)\n"
            "  --screenshot FILE     desktop: write the last frame as a PNG after the run\n"
            "  --demo [NAME]         run a demo instead of the game (NAME: showcase, the default, world or combat)\n"
-           "  --stage N             go straight into stage N (1-12; read, not used yet)\n"
-           "  --mode easy|hard      play mode for --stage (read, not used yet)\n"
-           "  --server URL          score server address (read, not used yet)\n"
+           "  --stage N             go straight into stage N (1-12) after the start-up load\n"
+           "  --mode easy|hard      play mode for --stage (easy by default)\n"
+           "  --server URL          score server address\n"
            "  --touch-script FILE   headless: replay scripted touches\n"
            "  --help                this text\n";
 }

@@ -6,8 +6,7 @@
 
 namespace kavro {
 
-// What the brontel executable was asked to do. Stage, mode and server are read now and used once the
-// stage flow exists.
+// What the brontel executable was asked to do.
 struct LaunchOptions {
     bool headless = false;
     uint64_t frames = 0;  // 0 = until quit

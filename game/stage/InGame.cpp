@@ -93,7 +93,7 @@ engine::Node* child(engine::Node* parent, const std::string& name) {
     return parent ? engine::ui::Helper::seekWidgetByName(parent, name) : nullptr;
 }
 
-void onClick(engine::Node* parent, const std::string& name, std::function<void()> action) {
+void onClick(engine::Node* parent, const std::string& name, const std::function<void()>& action) {
     if (auto* w = dynamic_cast<engine::ui::Widget*>(child(parent, name)))
         w->addClickEventListener([action](engine::Ref*) { action(); });
 }
@@ -112,6 +112,11 @@ void dropInFromAbove(engine::Node* popup, float duration, KTweenCallback onArriv
     const float half = popup->getContentSize().height * popup->getScaleY() * 0.5f;
     KTween::getInstance()->to(popup, duration, POS_Y, GameUtils::SCREEN_H + half, GameUtils::SCREEN_H * 0.5f,
                               EASE_OUT_CUBIC, std::move(onArrive));
+}
+
+// A tween completion that needs no node.
+KTweenCallback atEnd(std::function<void()> f) {
+    return [f = std::move(f)](engine::Node*) { f(); };
 }
 
 engine::Scene* withFade(engine::Scene* next) {
@@ -147,10 +152,17 @@ bool InGame::init() {
 }
 
 InGame::~InGame() {
-    // Star, count-down and stage-ending timeouts must not fire into a stage run that is gone.
-    kcom::KTimerManager::getInstance()->clearAll();
+    // Pending star, count-up and button callbacks find the stage run gone and do nothing. The shared timers
+    // are not cleared here: the leaving scene's preOnExit already dropped ours, and by now the next scene
+    // may have started timeouts of its own.
+    *alive_ = false;
     if (scoreCounter) KTween::getInstance()->removeTween(scoreCounter);
-    if (prerenderNode) KTween::getInstance()->removeTween(prerenderNode);
+}
+
+std::function<void()> InGame::guarded(std::function<void()> f) const {
+    return [alive = alive_, f = std::move(f)] {
+        if (*alive) f();
+    };
 }
 
 int InGame::threeStarScore(int index) {
@@ -179,10 +191,11 @@ float InGame::bossTime() const {
 void InGame::initView() {
     wireResultPopup();
     if (auto* pauseBtn = dynamic_cast<engine::ui::Widget*>(child(uiNode("contextBtns"), "pauseBtn"))) {
-        pauseBtn->addClickEventListener([this](engine::Ref*) {
+        std::function<void()> pause = guarded([this] {
             if (GameScene* scene = stageScene()) scene->setPause(true);
             showPausePopup();
         });
+        pauseBtn->addClickEventListener([pause](engine::Ref*) { pause(); });
     }
     wirePausePopup();
     setText(child(uiNode("debugCon"), "stageTf"), std::to_string(GameModel::getInstance()->currentStage + 1));
@@ -202,43 +215,43 @@ void InGame::wireResultPopup() {
     resultPopup = child(uiNode("resultCon"), "resultPopup");
     if (!resultPopup) return;
     resultPopup->setVisible(false);
-    onClick(resultPopup, "bossReplayBtn", [this] { restartStage(true); });
-    onClick(resultPopup, "replayBtn", [this] { restartStage(false); });
-    onClick(resultPopup, "rankBtn", [this] {
-        if (GameScene* scene = stageScene()) GameUtils::replaceScene(scene, withFade(RankScene::create()));
-    });
-    onClick(resultPopup, "nextBtn", [this] {
-        GameModel* model = GameModel::getInstance();
-        // Only on to a stage that already has stars: a lost first try comes back to the same stage.
-        if (model->currentStage <= 10 && model->currentStage < model->starredStageCount) ++model->currentStage;
-        leaveToStageList();
-    });
+    onClick(resultPopup, "bossReplayBtn", guarded([this] { restartStage(true); }));
+    onClick(resultPopup, "replayBtn", guarded([this] { restartStage(false); }));
+    onClick(resultPopup, "rankBtn", guarded([this] {
+                if (GameScene* scene = stageScene()) GameUtils::replaceScene(scene, withFade(RankScene::create()));
+            }));
+    onClick(resultPopup, "nextBtn", guarded([this] {
+                GameModel* model = GameModel::getInstance();
+                // Only on to a stage that already has stars: a lost first try comes back to the same stage.
+                if (model->currentStage <= 10 && model->currentStage < model->starredStageCount) ++model->currentStage;
+                leaveToStageList();
+            }));
 }
 
 void InGame::wirePausePopup() {
     pausePopup = child(uiNode("popups"), "pausePopup");
     if (!pausePopup) return;
     pausePopup->setVisible(false);
-    onClick(pausePopup, "backBtn", [this] {
-        engine::Director::getInstance()->setTimeScale(1.f);
-        leaveToStageList();
-    });
-    onClick(pausePopup, "resumeBtn", [this] {
-        if (GameScene* scene = stageScene()) scene->setPause(false);
-        pausePopup->setVisible(false);
-        showNode(uiNode("popups"), false);
-    });
-    onClick(pausePopup, "soundBtn", [this] {
-        GameModel* model = GameModel::getInstance();
-        model->setSoundEnable(!model->soundEnabled);
-        refreshSoundToggles();
-    });
-    onClick(pausePopup, "musicBtn", [this] {
-        GameModel* model = GameModel::getInstance();
-        model->setMusicEnable(!model->musicEnabled);
-        refreshSoundToggles();
-    });
-    onClick(pausePopup, "replayBtn", [this] { restartStage(false); });
+    onClick(pausePopup, "backBtn", guarded([this] {
+                engine::Director::getInstance()->setTimeScale(1.f);
+                leaveToStageList();
+            }));
+    onClick(pausePopup, "resumeBtn", guarded([this] {
+                if (GameScene* scene = stageScene()) scene->setPause(false);
+                pausePopup->setVisible(false);
+                showNode(uiNode("popups"), false);
+            }));
+    onClick(pausePopup, "soundBtn", guarded([this] {
+                GameModel* model = GameModel::getInstance();
+                model->setSoundEnable(!model->soundEnabled);
+                refreshSoundToggles();
+            }));
+    onClick(pausePopup, "musicBtn", guarded([this] {
+                GameModel* model = GameModel::getInstance();
+                model->setMusicEnable(!model->musicEnabled);
+                refreshSoundToggles();
+            }));
+    onClick(pausePopup, "replayBtn", guarded([this] { restartStage(false); }));
     refreshSoundToggles();
 }
 
@@ -291,6 +304,10 @@ void InGame::loadTaskList() {
     script.load(model->config, stageIndex, model->isBossReplay);
     taskList = script.taskList;
     tasks = script.tasks;
+    // The map of the stage's CREATE_MAP task, which the runner hands to the map manager.
+    tileName = script.mapSettings.tileName;
+    tileTotalFrame = script.mapSettings.tileTotalFrame;
+    minutes = script.mapSettings.minutes;
 }
 
 // --- warm-up -----------------------------------------------------------------------------
@@ -356,24 +373,23 @@ void InGame::showInGameMessage(const std::string& key, float duration, bool slow
         setText(child(node, "tf"), text);
     }
     node->setVisible(true);
-    KTween::getInstance()->to(node, FADE_SECONDS, OPACITY, 0.f, 1.f, LINEAR,
-                              [this, duration, slowMotion](engine::Node* n) {
-                                  if (slowMotion) engine::Director::getInstance()->setTimeScale(SLOW_MOTION);
-                                  GameScene* scene = stageScene();
-                                  if (!scene) return;
-                                  scene->getTimers()->setTimeout(
-                                      duration,
-                                      [this, n] {
-                                          GameScene* s = stageScene();
-                                          Character* plane = s ? s->character : nullptr;
-                                          // Lifted finger: the slow motion lasts until the next touch.
-                                          if (plane && plane->active && plane->fingerDown)
-                                              engine::Director::getInstance()->setTimeScale(1.f);
-                                          KTween::getInstance()->to(n, FADE_SECONDS, OPACITY, 1.f, 0.f, LINEAR,
-                                                                    [](engine::Node* m) { m->setVisible(false); });
-                                      },
-                                      nullptr);
-                              });
+    // The callbacks ask the running scene, not this stage run: a message may outlive it by a fade.
+    KTween::getInstance()->to(node, FADE_SECONDS, OPACITY, 0.f, 1.f, LINEAR, [duration, slowMotion](engine::Node* n) {
+        if (slowMotion) engine::Director::getInstance()->setTimeScale(SLOW_MOTION);
+        auto* scene = dynamic_cast<GameScene*>(GameUtils::gameScene);
+        if (!scene) return;
+        scene->getTimers()->setTimeout(
+            duration,
+            [n] {
+                auto* s = dynamic_cast<GameScene*>(GameUtils::gameScene);
+                Character* plane = s ? s->character : nullptr;
+                // Lifted finger: the slow motion lasts until the next touch.
+                if (plane && plane->active && plane->fingerDown) engine::Director::getInstance()->setTimeScale(1.f);
+                KTween::getInstance()->to(n, FADE_SECONDS, OPACITY, 1.f, 0.f, LINEAR,
+                                          [](engine::Node* m) { m->setVisible(false); });
+            },
+            nullptr);
+    });
 }
 
 // --- the player's plane ------------------------------------------------------------------
@@ -468,22 +484,23 @@ void InGame::showWinPopup() {
         resultPopup->setVisible(true);
         showNode(win, true);
         showNode(child(resultPopup, "lose"), false);
-        dropInFromAbove(resultPopup, 0.5f, [this, places, stars](engine::Node*) {
-            kcom::KTimerManager* timers = kcom::KTimerManager::getInstance();
-            for (int i = 0; i < stars; ++i) {
-                engine::Node* place = places[static_cast<size_t>(i)];
-                if (place)
-                    timers->setTimeout(
-                        static_cast<float>(i) * 0.3f, [this, place] { starsExplosion(place); }, nullptr);
-            }
-            timers->setTimeout(
-                1.f, [this] { animWinScore(); }, nullptr);
-        });
+        dropInFromAbove(resultPopup, 0.5f, atEnd(guarded([this, places, stars] { winPopupArrived(places, stars); })));
     }
 
     model->saveGameData();
     // The report is fire-and-forget: the reply changes nothing here.
     model->saveScore([](const std::string&) {});
+}
+
+void InGame::winPopupArrived(const std::vector<engine::Node*>& places, int stars) {
+    kcom::KTimerManager* timers = kcom::KTimerManager::getInstance();
+    for (int i = 0; i < stars; ++i) {
+        engine::Node* place = places[static_cast<size_t>(i)];
+        if (place)
+            timers->setTimeout(static_cast<float>(i) * 0.3f, guarded([this, place] { starsExplosion(place); }),
+                               nullptr);
+    }
+    timers->setTimeout(1.f, guarded([this] { animWinScore(); }), nullptr);
 }
 
 void InGame::starsExplosion(engine::Node* star) {
@@ -496,29 +513,32 @@ void InGame::starsExplosion(engine::Node* star) {
     tween->to(burst, 0.3f, SCALE, 10.f, 1.f, LINEAR);
     tween->to(burst, 0.3f, POS_X, at.x - 100.f, at.x, EASE_OUT_CUBIC);
     tween->to(burst, 0.3f, POS_Y, at.y + 100.f, at.y, EASE_OUT_CUBIC);
-    tween->to(burst, 0.3f, OPACITY, 0.f, 1.f, EASE_OUT_CUBIC, [this, parent, at](engine::Node*) {
-        SoundManager::getInstance()->playSound(WARNING, false);
-        shakeAmplitude = 10.f;
-        KTween* tw = KTween::getInstance();
-        for (int i = 0; i < SPARK_COUNT; ++i) {
-            engine::Sprite* spark = engine::Sprite::createWithSpriteFrameName(STAR_FRAME);
-            if (!spark) return;
-            parent->addChild(spark);
-            const float f = GameUtils::random();
-            const float g = GameUtils::random();
-            const float h = GameUtils::random();
-            const float a = g * 360.f;
-            engine::Vec2 dir;
-            GameUtils::rotToNormal(a, dir);
-            spark->setRotation(a);
-            const float t = 0.4f + h * 0.8f;
-            const float s = f * 0.4f * GameUtils::SCREEN_H;
-            tw->to(spark, t, POS_X, at.x, at.x + s * dir.x, EASE_OUT_CUBIC);
-            tw->to(spark, t, POS_Y, at.y, at.y + s * dir.y, EASE_OUT_CUBIC);
-            tw->to(spark, t, SCALE, 0.f, 0.6f, LINEAR);
-            tw->to(spark, t, OPACITY, 1.f, 0.f, EASE_IN_CUBIC, removeNode);
-        }
-    });
+    tween->to(burst, 0.3f, OPACITY, 0.f, 1.f, EASE_OUT_CUBIC,
+              atEnd(guarded([this, parent, at] { burstStar(parent, at); })));
+}
+
+void InGame::burstStar(engine::Node* parent, const engine::Vec2& at) {
+    SoundManager::getInstance()->playSound(WARNING, false);
+    shakeAmplitude = 10.f;
+    KTween* tw = KTween::getInstance();
+    for (int i = 0; i < SPARK_COUNT; ++i) {
+        engine::Sprite* spark = engine::Sprite::createWithSpriteFrameName(STAR_FRAME);
+        if (!spark) return;
+        parent->addChild(spark);
+        const float f = GameUtils::random();
+        const float g = GameUtils::random();
+        const float h = GameUtils::random();
+        const float a = g * 360.f;
+        engine::Vec2 dir;
+        GameUtils::rotToNormal(a, dir);
+        spark->setRotation(a);
+        const float t = 0.4f + h * 0.8f;
+        const float s = f * 0.4f * GameUtils::SCREEN_H;
+        tw->to(spark, t, POS_X, at.x, at.x + s * dir.x, EASE_OUT_CUBIC);
+        tw->to(spark, t, POS_Y, at.y, at.y + s * dir.y, EASE_OUT_CUBIC);
+        tw->to(spark, t, SCALE, 0.f, 0.6f, LINEAR);
+        tw->to(spark, t, OPACITY, 1.f, 0.f, EASE_IN_CUBIC, removeNode);
+    }
 }
 
 void InGame::updateSceneBounce(float dt) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -155,8 +156,17 @@ protected:
     // Leaves to the stage list, with the interstitial advert from stage 3 on.
     void leaveToStageList();
 
+    // The win popup has dropped in: the earned stars land one by one, then the score counts up.
+    void winPopupArrived(const std::vector<engine::Node*>& places, int stars);
+    // A landed star bursts into sparks and sets the screen swinging.
+    void burstStar(engine::Node* parent, const engine::Vec2& at);
+    // A callback that uses this stage run and may outlive it (buttons, tweens, shared timeouts): once the stage
+    // run is gone it does nothing.
+    std::function<void()> guarded(std::function<void()> f) const;
+
     // The count-up of animWinScore while it runs (a child of this node).
     engine::Node* scoreCounter = nullptr;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace kavro

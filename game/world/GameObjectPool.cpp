@@ -85,7 +85,9 @@ PathObject* GameObjectPool::get(int32_t kind) {
 }
 
 void GameObjectPool::releaseToPool(PathObject* obj) {
-    if (!obj || obj->isInPool) return;
+    // Only what get() made for the pool comes back to it; without reuse get() hands out plain autoreleased
+    // objects that nobody keeps.
+    if (!obj || obj->isInPool || !obj->poolManaged) return;
     if (closed_) {
         // Shutdown already dropped the free lists: let go of the pool's reference instead of keeping it.
         obj->poolManaged = false;

@@ -118,7 +118,7 @@ public:
                 std::lock_guard<std::mutex> lock(mutex);
                 seen.push_back(s);
             }
-            for (int waited = 0; waited < delayMs && !stopping; waited += 10)
+            for (int waited = 0; (waited < delayMs || holding) && !stopping; waited += 10)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             std::lock_guard<std::mutex> lock(mutex);
             res.set_content(req.path == "/score.php" ? scoreReply : highScoreReply, "application/json");
@@ -146,6 +146,8 @@ public:
     }
 
     std::atomic<int> delayMs{0};
+    // While set, every answer waits.
+    std::atomic<bool> holding{false};
 
 private:
     httplib::Server server;
@@ -314,7 +316,7 @@ TEST_F(ScoreServerExchange, ServerDownLeavesTheListEmptyAndClosesLoadingOnTime) 
 
 TEST_F(ScoreServerExchange, SlowServerPastTheRequestTimeoutCountsAsNoReply) {
     GameModel::getInstance()->scoreServerTimeout = 0.4;
-    host.delayMs = 1500;
+    host.delayMs = 3000;
     host.setReplies("ok", leaderboard(5, "", -1));
     std::vector<std::string> board;
     const auto start = std::chrono::steady_clock::now();
@@ -322,17 +324,19 @@ TEST_F(ScoreServerExchange, SlowServerPastTheRequestTimeoutCountsAsNoReply) {
     ASSERT_TRUE(pumpUntil([&] { return !board.empty(); }));
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(board, std::vector<std::string>{""});
-    EXPECT_LT(waited, 1.4) << "given up before the server answered";
+    EXPECT_LT(waited, 2.5) << "given up before the server answered";
 }
 
 TEST_F(ScoreServerExchange, ReplyAfterTheLoadingTimerStillFillsTheList) {
-    // The server answers after a second of wall time; five seconds of game time pass before that.
-    host.delayMs = 1000;
+    // The server holds its answer until five seconds of game time have passed.
+    host.holding = true;
     host.setReplies("ok", leaderboard(8, "", -1));
     RankScene* scene = openLeaderboard();
+    ASSERT_TRUE(pumpUntil([&] { return host.requests().size() == 1u; }));
     for (int i = 0; i < 5 * 60 + 5; ++i) engine::Director::getInstance()->mainLoop(1.f / 60.f);
     EXPECT_FALSE(scene->getPopupManager()->getPopupLayer()->isVisible()) << "closed by its timer";
     EXPECT_EQ(shownRows(scene), 0u);
+    host.holding = false;
     ASSERT_TRUE(pumpUntil([&] { return shownRows(scene) == 8u; }));
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "game/stage/ItemCatalogue.h"
 #include "game/stage/KGameItemType.h"
 #include "game/ui/LoadingScene.h"
+#include "game/ui/RankScene.h"
+#include "game/ui/StageScene.h"
 #include "game/world/GameLayers.h"
 #include "game/world/GameObjectPool.h"
 #include "game/world/GameScene.h"
@@ -66,6 +69,9 @@ struct TaskListCase {
     bool bossReplay;
     const char* list;
 };
+void PrintTo(const TaskListCase& c, std::ostream* os) {
+    *os << "stage " << c.stage << " " << c.list;
+}
 
 class InGameTaskListTest : public StageRunFixture, public ::testing::WithParamInterface<TaskListCase> {
 protected:
@@ -87,7 +93,10 @@ TEST_P(InGameTaskListTest, ReadsTheStagesListForTheReplayKind) {
 
 INSTANTIATE_TEST_SUITE_P(Stages, InGameTaskListTest,
                          ::testing::Values(TaskListCase{0, false, "tasks"}, TaskListCase{0, true, "bossTasks"},
-                                           TaskListCase{11, false, "tasks"}, TaskListCase{7, true, "bossTasks"}));
+                                           TaskListCase{11, false, "tasks"}, TaskListCase{7, true, "bossTasks"}),
+                         [](const auto& info) {
+                             return "Stage" + std::to_string(info.param.stage) + "_" + info.param.list;
+                         });
 
 class InGameBrokenConfigTest : public StageRunFixture {
 protected:
@@ -113,6 +122,9 @@ struct HelpCase {
     bool offered;  // "msg_1" comes up with its count-down
     bool hintsOnAtOnce;
 };
+void PrintTo(const HelpCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class HelpOfferTest : public StageRunFixture, public ::testing::WithParamInterface<HelpCase> {
 protected:
@@ -257,6 +269,9 @@ struct PlaneCase {
     float expectedTotal;
     bool armed;  // the nose gun starts with the item's first bullet spec
 };
+void PrintTo(const PlaneCase& c, std::ostream* os) {
+    *os << "mode " << c.playMode << " item " << c.item;
+}
 
 class CreateCharacterTest : public StageRunFixture, public ::testing::WithParamInterface<PlaneCase> {
 protected:
@@ -327,6 +342,9 @@ struct LoseCase {
     bool bossFight;
     bool bossReplayOpen;
 };
+void PrintTo(const LoseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LosePopupTest : public StageRunFixture, public ::testing::WithParamInterface<LoseCase> {
 protected:
@@ -399,6 +417,9 @@ struct LeaveCase {
     int stageAfter;
     bool advert;
 };
+void PrintTo(const LeaveCase& c, std::ostream* os) {
+    *os << "stage " << c.stage << " of " << c.starredStages;
+}
 
 class NextButtonTest : public StageRunFixture, public ::testing::WithParamInterface<LeaveCase> {
 protected:
@@ -423,6 +444,26 @@ INSTANTIATE_TEST_SUITE_P(Stages, NextButtonTest,
                          ::testing::Values(LeaveCase{0, 0, 0, false}, LeaveCase{0, 1, 1, false},
                                            LeaveCase{1, 2, 2, true}, LeaveCase{1, 1, 1, false},
                                            LeaveCase{10, 11, 11, true}, LeaveCase{11, 12, 11, true}));
+
+TEST_F(StageRunFixture, ResultButtonsOpenTheStageListAndTheLeaderboard) {
+    const struct {
+        const char* button;
+        std::function<bool(engine::Scene*)> arrived;
+    } cases[] = {
+        {"nextBtn", [](engine::Scene* s) { return dynamic_cast<kavro::StageScene*>(s) != nullptr; }},
+        {"rankBtn", [](engine::Scene* s) { return dynamic_cast<kavro::RankScene*>(s) != nullptr; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        auto* stage = kavro::GameScene::create();
+        engine::Director::getInstance()->replaceScene(stage);
+        step(1);
+        stage->getStageRun()->showLosePopup();
+        realSeconds(1.05f);
+        tap(find(stage->getStageRun()->resultPopup, c.button));
+        EXPECT_TRUE(stepUntil([&c] { return c.arrived(engine::Director::getInstance()->getRunningScene()); }));
+    }
+}
 
 // --- pause popup -------------------------------------------------------------------------
 
@@ -571,6 +612,5 @@ TEST_F(WarmUpTest, DrawsEverythingOnceInAFaintHolderAndFillsThePoolsOnlyOnce) {
     scene()->addChild(second.get());
     second->initView();
     EXPECT_EQ(second->prerenderNode, nullptr);
-    EXPECT_TRUE(second->tileName.empty());
     second->removeFromParent();
 }

@@ -55,6 +55,9 @@ struct ResultCase {
     int storedTime;  // hundredths
     int stars;
 };
+void PrintTo(const ResultCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WinResultsTest : public WinPopupTest, public ::testing::WithParamInterface<ResultCase> {};
 
@@ -162,6 +165,9 @@ struct PassCase {
     int stage;
     bool passed;
 };
+void PrintTo(const PassCase& c, std::ostream* os) {
+    *os << "mode " << c.mode << " stage " << c.stage;
+}
 
 class PassEasyTest : public WinPopupTest, public ::testing::WithParamInterface<PassCase> {};
 
@@ -230,19 +236,23 @@ TEST_F(WinPopupTest, BossTimeIsTheHudClockInRealSeconds) {
     EXPECT_NEAR(model().lastFinalScore, 100.f + 980.f, 0.1f);
 }
 
-TEST_F(WinPopupTest, AStageRunThatIsGoneLeavesNoTimeoutBehind) {
-    kcom::KTimerManager* timers = kcom::KTimerManager::getInstance();
-    auto waiting = [timers] { return timers->activeCount() + timers->pendingCount(); };
+TEST_F(WinPopupTest, AStageRunThatIsGoneDoesNothingMoreAndLeavesOtherTimeoutsAlone) {
     engine::RefPtr<InGame> other(InGame::create());
     scene()->addChild(other.get());
     other->initView();
     model().score = 5000;
     other->hudClock = [] { return 100.f; };
     other->showWinPopup();
-    realSeconds(0.55f);  // the star and count-up timeouts are waiting now
-    ASSERT_GT(waiting(), 0u);
+    realSeconds(0.55f);  // the popup is down: its star and count-up timeouts wait
+    const size_t landed = burstSprites();
+    // The next screen starts a timeout of its own while the stage run goes.
+    bool nextScreensTimeoutFired = false;
+    kcom::KTimerManager::getInstance()->setTimeout(
+        1.f, [&nextScreensTimeoutFired] { nextScreensTimeoutFired = true; }, nullptr);
     other->removeFromParent();
     other = nullptr;
-    EXPECT_EQ(waiting(), 0u);
-    realSeconds(2.f);  // nothing fires into the freed stage run
+    realSeconds(2.f);
+    EXPECT_TRUE(nextScreensTimeoutFired);
+    EXPECT_EQ(burstSprites(), landed);      // no star landed for the stage run that is gone
+    EXPECT_EQ(field("finalScoreTf"), "0");  // and no count-up ran
 }
