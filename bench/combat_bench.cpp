@@ -2,16 +2,12 @@
 // finger, every enemy class, turrets, missiles, items, effects, the scrolling map), headless. Measured over one
 // whole schedule after two, when the pools have filled; allocations are counted per frame over those frames
 // (what is left comes from enemies and paths made when a wave spawns, not from the frame step).
-// The counting operator new below is malloc-backed on purpose; GCC cannot see that its delete matches.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "bench/AllocationCounter.h"
 #include "engine/core/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "game/app/GameConfig.h"
@@ -19,24 +15,8 @@
 #include "game/stage/CombatDemoScene.h"
 #include "game/world/GameObjectPool.h"
 
-namespace {
-
-std::atomic<uint64_t> g_allocations{0};
-std::atomic<bool> g_counting{false};
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
+using bench_support::g_allocations;
+using bench_support::g_counting;
 
 namespace {
 

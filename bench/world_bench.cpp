@@ -2,15 +2,11 @@
 // bodies, every one on screen and in the collision visit, none touching: the
 // visit scans the whole list for every object (there is no spatial index).
 // Run headless (no renderer): this is the game's CPU side alone.
-// The counting operator new below is malloc-backed on purpose; GCC cannot see that its delete matches.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
+#include "bench/AllocationCounter.h"
 #include "engine/core/Director.h"
 #include "game/app/GameUtils.h"
 #include "game/app/GlobalVals.h"
@@ -21,25 +17,8 @@
 #include "game/world/GameObjectPool.h"
 #include "game/world/GameScene.h"
 
-namespace {
-
-std::atomic<uint64_t> g_allocations{0};
-std::atomic<bool> g_counting{false};
-
-}  // namespace
-
-// Counts heap allocations while a frame runs, to show the frame step makes none.
-void* operator new(std::size_t n) {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
+using bench_support::g_allocations;
+using bench_support::g_counting;
 
 namespace {
 

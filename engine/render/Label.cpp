@@ -199,6 +199,7 @@ void Label::setFontSize(float size) {
 void Label::setFontFile(const std::string& fontFile) {
     if (fontFile == fontFile_) return;
     fontFile_ = fontFile;
+    fontPoints_ = 0;  // open the new file at the next layout
     layout();
 }
 
@@ -224,8 +225,12 @@ void Label::layout() {
     lineWidths_.clear();
     lineHeight_ = 0;
     int pt = std::max(1, static_cast<int>(std::lround(fontSize_)));
-    auto* font = static_cast<TTF_Font*>(Fonts::get().open(fontFile_, pt));
-    fontHandle_ = font;
+    // A label whose text changes often (a score, a clock) keeps its font: looking it up again builds paths.
+    if (pt != fontPoints_) {
+        fontHandle_ = Fonts::get().open(fontFile_, pt);
+        fontPoints_ = pt;
+    }
+    auto* font = static_cast<TTF_Font*>(fontHandle_);
     float w = 0.f, h = 0.f;
     if (font && !text_.empty()) {
         lineHeight_ = TTF_FontLineSkip(font);

@@ -65,6 +65,7 @@ private:
     bool dirty_ = true;  // the texture needs rendering
     bool hasTexture_ = false;
     void* fontHandle_ = nullptr;
+    int fontPoints_ = 0;  // the size fontHandle_ was opened at; 0: not opened
     std::vector<std::string> lines_;
     std::vector<int> lineWidths_;
     int lineHeight_ = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "engine/core/Scene.h"
 
 namespace kavro {
@@ -16,6 +18,11 @@ public:
     // Stops this scene's update and drops every shared timeout and every tween: the timer manager and the
     // tween engine are global, so work started by any node of the leaving scene goes with it.
     virtual void preOnExit();
+
+    // The "view" node of a layout file ("X.csb"), moved into `parent` with its touch handling off, sized to
+    // the model's screen size and laid out. Null when the file is missing (the loader has said so in one
+    // line) or has no "view".
+    static engine::Node* loadView(const std::string& layoutFile, engine::Node* parent);
 
 protected:
     BaseGameScene() = default;

@@ -5,7 +5,6 @@
 #include "engine/core/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Helper.h"
-#include "engine/ui/LayoutLoader.h"
 #include "game/app/GameUtils.h"
 #include "game/app/KTween.h"
 #include "game/model/GameModel.h"
@@ -50,16 +49,9 @@ void HomeScene::onEnter() {
 }
 
 void HomeScene::initView() {
-    engine::Node* tree = engine::ui::LayoutLoader::load("HomeScene.csb");
-    view = tree ? engine::ui::Helper::seekWidgetByName(tree, "view") : nullptr;
+    view = loadView("HomeScene.csb", this);
     // A missing layout has been reported by the loader in one line; the scene stays empty.
     if (!view) return;
-    engine::RefPtr<engine::Node> keep(view);
-    view->removeFromParent();
-    if (auto* widget = dynamic_cast<engine::ui::Widget*>(view)) widget->setTouchEnabled(false);
-    addChild(view);
-    view->setContentSize(GameModel::getInstance()->screenSize);
-    engine::ui::Helper::doLayout(view);
     LoadingScene::stretchBackground(find(view, "bg"), view);
 
     engine::Node* buttons = btnCon();

@@ -8,7 +8,6 @@
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/render/TextureCache.h"
 #include "engine/ui/Helper.h"
-#include "engine/ui/LayoutLoader.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Widget.h"
 #include "game/app/GameUtils.h"
@@ -121,15 +120,8 @@ bool LoadingScene::init() {
 
 void LoadingScene::initView() {
     // A missing layout has been reported by the loader; the scene then loads without showing anything.
-    engine::Node* tree = engine::ui::LayoutLoader::load("LoadingScene.csb");
-    view = tree ? engine::ui::Helper::seekWidgetByName(tree, "view") : nullptr;
+    view = loadView("LoadingScene.csb", this);
     if (!view) return;
-    engine::RefPtr<engine::Node> keep(view);
-    view->removeFromParent();
-    if (auto* widget = dynamic_cast<engine::ui::Widget*>(view)) widget->setTouchEnabled(false);
-    addChild(view);
-    view->setContentSize(GameModel::getInstance()->screenSize);
-    engine::ui::Helper::doLayout(view);
     stretchBackground(engine::ui::Helper::seekWidgetByName(view, "bg"), view);
     engine::Node* textCon = engine::ui::Helper::seekWidgetByName(view, "textCon");
     percentText = textCon ? engine::ui::Helper::seekWidgetByName<engine::ui::Text>(textCon, "percentTf") : nullptr;

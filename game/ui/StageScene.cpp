@@ -7,7 +7,6 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/Layout.h"
-#include "engine/ui/LayoutLoader.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextField.h"
@@ -67,16 +66,9 @@ engine::Node* StageScene::getEntry(int index) const {
 }
 
 void StageScene::initView() {
-    engine::Node* tree = engine::ui::LayoutLoader::load("StageScene.csb");
-    stageView = tree ? engine::ui::Helper::seekWidgetByName(tree, "view") : nullptr;
+    stageView = loadView("StageScene.csb", this);
     // A missing layout has been reported by the loader in one line; the scene stays empty.
     if (!stageView) return;
-    engine::RefPtr<engine::Node> keep(stageView);
-    stageView->removeFromParent();
-    if (auto* widget = dynamic_cast<engine::ui::Widget*>(stageView)) widget->setTouchEnabled(false);
-    addChild(stageView);
-    stageView->setContentSize(GameModel::getInstance()->screenSize);
-    engine::ui::Helper::doLayout(stageView);
     LoadingScene::stretchBackground(find(stageView, "bg"), stageView);
 
     engine::Node* panel = find(stageView, "panel");

@@ -10,7 +10,6 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/Layout.h"
-#include "engine/ui/LayoutLoader.h"
 #include "game/app/GameUtils.h"
 #include "game/app/GlobalVals.h"
 #include "game/app/KTimerManager.h"
@@ -28,10 +27,10 @@
 #include "game/items/Inventory.h"
 #include "game/items/ItemObject.h"
 #include "game/map/MapManager.h"
+#include "game/model/GameModel.h"
 #include "game/stage/InGame.h"
 #include "game/ui/GameInfoCon.h"
 #include "game/ui/PopupManager.h"
-#include "game/model/GameModel.h"
 #include "game/world/AngleObject.h"
 #include "game/world/EffectFactory.h"
 #include "game/world/FixRotObject.h"
@@ -128,17 +127,7 @@ void GameScene::initUI() {
     addChild(root);
     rootLayout = root;
     // A missing layout has been reported by the loader; the stage then plays without its widgets.
-    if (engine::Node* tree = engine::ui::LayoutLoader::load("GameScene.csb")) {
-        view = engine::ui::Helper::seekWidgetByName(tree, "view");
-        if (view) {
-            engine::RefPtr<engine::Node> keep(view);
-            view->removeFromParent();
-            root->addChild(view);
-            if (auto* w = dynamic_cast<engine::ui::Widget*>(view)) w->setTouchEnabled(false);
-            view->setContentSize(model->screenSize);
-            engine::ui::Helper::doLayout(view);
-        }
-    }
+    view = loadView("GameScene.csb", root);
     hideOverlays();
     if (playsStage()) inGame->initView();
     infoCon = GameInfoCon::create();

@@ -347,8 +347,9 @@ TEST_F(ScoreServerExchange, MalformedLeaderboardChangesNothing) {
     ASSERT_TRUE(pumpUntil([&] { return !scene->getPopupManager()->getPopupLayer()->isVisible(); }));
     for (const char* body : bodies) {
         host.setReplies("ok", body);
-        scene->loadHighScore();
+        // Counted before the request leaves: the server may have it before the next line runs.
         const size_t before = host.requests().size();
+        scene->loadHighScore();
         ASSERT_TRUE(pumpUntil([&] {
             return host.requests().size() > before && engine::HttpClient::getInstance()->pendingRequests() == 0;
         }));

@@ -602,11 +602,18 @@ TEST_F(WarmUpTest, DrawsEverythingOnceInAFaintHolderAndFillsThePoolsOnlyOnce) {
     EXPECT_EQ(run()->prerenderNode->getChildren().size(), 410u + static_cast<size_t>(run()->tileTotalFrame) + 13u);
 
     kavro::GameObjectPool* pool = kavro::GameObjectPool::getInstance();
-    EXPECT_GE(pool->freeBullets.size(), 200u);
-    EXPECT_GE(pool->freeEffects.size(), 100u);
     step(1);  // the scene hands the parked enemies to the pool
-    EXPECT_EQ(pool->inGamePool[kavro::InGameObjectTypes::MOB_1].size(), 50u);
-    EXPECT_EQ(pool->inGamePool[kavro::InGameObjectTypes::HELI_MOB_2].size(), 20u);
+    if (kavro::GameObjectPool::reuseEnabled()) {
+        EXPECT_GE(pool->freeBullets.size(), 200u);
+        EXPECT_GE(pool->freeEffects.size(), 100u);
+        EXPECT_EQ(pool->inGamePool[kavro::InGameObjectTypes::MOB_1].size(), 50u);
+        EXPECT_EQ(pool->inGamePool[kavro::InGameObjectTypes::HELI_MOB_2].size(), 20u);
+    } else {
+        // Built without reuse the pools keep nothing, and nothing the warm-up made outlives its frame.
+        EXPECT_TRUE(pool->freeBullets.empty());
+        EXPECT_TRUE(pool->freeEffects.empty());
+        EXPECT_TRUE(pool->inGamePool[kavro::InGameObjectTypes::MOB_1].empty());
+    }
 
     engine::RefPtr<InGame> second(InGame::create());
     scene()->addChild(second.get());
