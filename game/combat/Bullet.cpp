@@ -29,7 +29,7 @@ void Bullet::initialize(KBulletInfo& spec, const engine::Vec2& position, float a
 void Bullet::impactObj(GameObject* other, const engine::Vec2& point, float rotation) {
     if (!other) return;
     other->playBulletImpactAnim(static_cast<KEffectType>(info.impactEffect), info.impactEffectSize, point, rotation);
-    auto* scene = dynamic_cast<GameScene*>(GameUtils::gameScene);
+    auto* scene = GameScene::running();
     if (scene && other != static_cast<GameObject*>(scene->character)) scene->getStageServices()->setEnemyHit();
 }
 

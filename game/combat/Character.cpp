@@ -39,7 +39,7 @@ float wrap360(float a) {
 }
 
 GameScene* inGameScene() {
-    return dynamic_cast<GameScene*>(GameUtils::gameScene);
+    return GameScene::running();
 }
 
 // The frame time before the time scale: steering and its bank run at full speed in slow motion.

@@ -20,6 +20,14 @@ GameComponent* GameComponent::create() {
     return engine::initAndAutorelease(new GameComponent());
 }
 
+GameComponent* GameComponent::attachNew(GameObject* carrier) {
+    GameScene* scene = GameScene::running();
+    GameComponent* c = scene ? scene->createComponent() : create();
+    c->objectType = OBJ_COMPONENT;
+    carrier->addComponent(c);
+    return c;
+}
+
 bool GameComponent::init() {
     if (!HpObject::init()) return false;
     isComponent = true;
@@ -76,7 +84,7 @@ void GameComponent::doFireBullet() {
         startFireBullet(defaultInfo);
     }
     ++shotsFired;
-    auto* scene = dynamic_cast<GameScene*>(GameUtils::gameScene);
+    auto* scene = GameScene::running();
     if (!scene) return;
     Bullet* b = scene->createBullet(currentInfo);
     if (!b) return;

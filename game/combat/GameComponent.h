@@ -22,6 +22,9 @@ struct KFirePosition {
 class GameComponent : public HpObject, public RollFollower {
 public:
     static GameComponent* create();
+    // A new turret (object kind 13, made by the running in-game scene when there is one) added to `carrier`
+    // at the place addComponent gives it.
+    static GameComponent* attachNew(GameObject* carrier);
     bool init() override;
 
     void update(float dt) override;

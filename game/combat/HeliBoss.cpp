@@ -31,7 +31,7 @@ constexpr TurretPlace TURRET_PLACES[HeliBoss::TURRET_COUNT - 1] = {
 };
 
 GameObject* thePlane() {
-    auto* scene = dynamic_cast<GameScene*>(GameUtils::gameScene);
+    auto* scene = GameScene::running();
     return scene ? scene->character : nullptr;
 }
 
@@ -119,11 +119,8 @@ void HeliBoss::initTexture(const std::string& prefix, char frameCount, float hei
 
 void HeliBoss::initComponents() {
     if (team == TEAM_NEUTRAL) throw "MUST set team before init component";
-    auto* scene = dynamic_cast<GameScene*>(GameUtils::gameScene);
     for (int i = 0; i < TURRET_COUNT; ++i) {
-        GameComponent* c = scene ? scene->createComponent() : GameComponent::create();
-        if (!scene) c->objectType = OBJ_COMPONENT;
-        addComponent(c);
+        GameComponent* c = GameComponent::attachNew(this);
         if (i == NOSE_GUN) continue;  // stays where the carrier put it
         const TurretPlace& place = TURRET_PLACES[i - 1];
         c->restPos = place.rest;

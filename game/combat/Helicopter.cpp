@@ -118,10 +118,7 @@ bool Helicopter::canAimAt(float rotation, const engine::Vec2& from, const engine
 
 GameComponent* Helicopter::createGunshipGun() {
     if (team == TEAM_NEUTRAL) throw "MUST set team before init component";
-    auto* scene = dynamic_cast<GameScene*>(GameUtils::gameScene);
-    GameComponent* gun = scene ? scene->createComponent() : GameComponent::create();
-    if (!scene) gun->objectType = OBJ_COMPONENT;
-    addComponent(gun);
+    GameComponent* gun = GameComponent::attachNew(this);
     gun->setLocalZOrder(-1);
     gun->pointCollider = 1;
 
@@ -144,7 +141,7 @@ GameComponent* Helicopter::createGunshipGun() {
 
 void Helicopter::aimGun(GameComponent* gun, float range) {
     if (!gun || !active) return;
-    auto* scene = dynamic_cast<GameScene*>(GameUtils::gameScene);
+    auto* scene = GameScene::running();
     GameObject* plane = scene ? scene->character : nullptr;
     if (!plane || !plane->active) return;
     gun->shotsLeft = canAimAt(getRotation(), getPosition(), plane->getPosition(), range) ? -1 : 0;

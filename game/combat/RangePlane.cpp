@@ -22,10 +22,7 @@ bool RangePlane::init() {
 
 void RangePlane::initComponents() {
     if (team == TEAM_NEUTRAL) throw "MUST set team before init component";
-    auto* scene = dynamic_cast<GameScene*>(GameUtils::gameScene);
-    GameComponent* c = scene ? scene->createComponent() : GameComponent::create();
-    if (!scene) c->objectType = OBJ_COMPONENT;
-    addComponent(c);
+    GameComponent* c = GameComponent::attachNew(this);
     c->setLocalZOrder(-1);
     c->pointCollider = 1;
     gun = c;
@@ -49,7 +46,7 @@ void RangePlane::initComponents() {
 void RangePlane::update(float dt) {
     AngleObject::update(dt);
     if (!active || !gun) return;
-    auto* scene = dynamic_cast<GameScene*>(GameUtils::gameScene);
+    auto* scene = GameScene::running();
     GameObject* plane = scene ? scene->character : nullptr;
     if (!plane || !plane->active) return;
     const engine::Vec2& from = getPosition();

@@ -24,11 +24,8 @@ bool SimpleRangePlane::init() {
 
 void SimpleRangePlane::initComponents() {
     if (team == TEAM_NEUTRAL) throw "MUST set team before init component";
-    auto* scene = dynamic_cast<GameScene*>(GameUtils::gameScene);
     for (float sign : {-1.f, 1.f}) {
-        GameComponent* c = scene ? scene->createComponent() : GameComponent::create();
-        if (!scene) c->objectType = OBJ_COMPONENT;
-        addComponent(c);
+        GameComponent* c = GameComponent::attachNew(this);
         c->setLocalZOrder(-1);
         c->pointCollider = 1;
         const engine::Vec2 at(sign * 150.f, 55.f);

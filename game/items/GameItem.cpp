@@ -14,7 +14,7 @@ namespace kavro {
 namespace {
 
 GameScene* runningScene() {
-    return dynamic_cast<GameScene*>(GameUtils::gameScene);
+    return GameScene::running();
 }
 
 // The player's plane while it is still flying, else null.

@@ -115,7 +115,7 @@ void ItemObject::update(float dt) {
     }
 
     if (!gameItem) return;
-    auto* scene = dynamic_cast<GameScene*>(GameUtils::gameScene);
+    auto* scene = GameScene::running();
     GameObject* plane = scene ? scene->character : nullptr;
     if (!plane || !plane->active) return;
     if (checkRectHit(plane, plane->rect)) onPickedUp();
@@ -131,7 +131,7 @@ void ItemObject::onPickedUp() {
         keep->perform();
         return;
     }
-    auto* scene = dynamic_cast<GameScene*>(GameUtils::gameScene);
+    auto* scene = GameScene::running();
     if (scene && scene->inventory) scene->inventory->addToSlot(gameItem);
 }
 

@@ -13,12 +13,10 @@
 #include "game/app/GlobalVals.h"
 #include "game/combat/Boomer.h"
 #include "game/combat/Character.h"
-#include "game/combat/GameComponent.h"
 #include "game/combat/JetPlane.h"
-#include "game/items/GameItem.h"
 #include "game/map/MapManager.h"
+#include "game/stage/InGame.h"
 #include "game/stage/InGameObjectType.h"
-#include "game/stage/ItemCatalogue.h"
 #include "game/stage/KGameItemType.h"
 #include "game/stage/ObjectCatalogue.h"
 #include "game/world/GameObjectPool.h"
@@ -34,9 +32,6 @@ const char* const kSheets[] = {"aircrafts_1.plist", "aircrafts_2.plist",   "airc
                                "effect_1.plist",    "effect_2.plist",      "effect_3.plist",    "effect_4.plist",
                                "effect_5.plist",    "bullet_impact.plist", "game_items.plist",  "common.plist",
                                "ui.plist"};
-
-// Where the plane's four extra turrets sit relative to where attaching puts them.
-const engine::Vec2 kWingTurrets[] = {{-30.f, -5.f}, {30.f, -5.f}, {-100.f, -20.f}, {100.f, -20.f}};
 
 constexpr const char* MAP_TILES = "map/map_1/tiles/frame_";
 constexpr int MAP_TILE_COUNT = 10;
@@ -105,28 +100,8 @@ void CombatDemoScene::buildBackground() {
 }
 
 void CombatDemoScene::createPlane() {
-    auto* plane = static_cast<Character*>(createGameObj("character", OBJ_CHARACTER, airLayers->airLayer, AIR_LAYERS));
-    plane->separateLeftFrames = true;
-    plane->setInventory(inventory);
-    plane->setTotalHp(PLANE_HP);
-    plane->setPositionX(0.5f * GameUtils::SCREEN_W);
-    kcom::KRect hit(0.15f, 0.1f, 0.7f, 0.5f);
-    plane->initTexture("aircrafts/F35/frame_", 29, 210.f * GlobalVals::sr, hit, ".png");
-    plane->setPositionY(0.23f * GameUtils::SCREEN_H);
-
-    GameComponent* nose = createComponent();
-    plane->addComponent(nose);
-    plane->flashDuration = 0.5f;
-    engine::RefPtr<GameItem> weapon(ItemCatalogue::createGameItem(KGameItemTypes::BULLET_ITEM_1));
-    if (auto* data = dynamic_cast<KBulletItemData*>(weapon ? weapon->getData() : nullptr);
-        data && !data->bullets.empty())
-        nose->setDefaultInfo(data->bullets.front());
-    for (const engine::Vec2& offset : kWingTurrets) {
-        GameComponent* gun = createComponent();
-        plane->addComponent(gun);
-        gun->setPosition(gun->getPosition() + offset);
-        gun->restPos = gun->tiltPos = gun->getPosition();
-    }
+    // As a stage's CREATE_CHARACTER task makes it: texture, hit points, five turrets, the starting weapon.
+    inGame->createCharacter(KGameItemTypes::BULLET_ITEM_1, PLANE_HP);
     fingerClock_ = 0.f;
     fingerDown_ = false;
 }

@@ -172,7 +172,7 @@ int InGame::threeStarScore(int index) {
 
 GameScene* InGame::stageScene() const {
     if (auto* s = dynamic_cast<GameScene*>(getParent())) return s;
-    return dynamic_cast<GameScene*>(GameUtils::gameScene);
+    return GameScene::running();
 }
 
 engine::Node* InGame::uiNode(const std::string& name) const {
@@ -376,12 +376,12 @@ void InGame::showInGameMessage(const std::string& key, float duration, bool slow
     // The callbacks ask the running scene, not this stage run: a message may outlive it by a fade.
     KTween::getInstance()->to(node, FADE_SECONDS, OPACITY, 0.f, 1.f, LINEAR, [duration, slowMotion](engine::Node* n) {
         if (slowMotion) engine::Director::getInstance()->setTimeScale(SLOW_MOTION);
-        auto* scene = dynamic_cast<GameScene*>(GameUtils::gameScene);
+        auto* scene = GameScene::running();
         if (!scene) return;
         scene->getTimers()->setTimeout(
             duration,
             [n] {
-                auto* s = dynamic_cast<GameScene*>(GameUtils::gameScene);
+                auto* s = GameScene::running();
                 Character* plane = s ? s->character : nullptr;
                 // Lifted finger: the slow motion lasts until the next touch.
                 if (plane && plane->active && plane->fingerDown) engine::Director::getInstance()->setTimeScale(1.f);
@@ -407,8 +407,7 @@ void InGame::createCharacter(int32_t item, float hp) {
     kcom::KRect hit(0.15f, 0.1f, 0.7f, 0.5f);
     plane->initTexture("aircrafts/F35/frame_", 29, 210.f * GlobalVals::sr, hit, ".png");
 
-    GameComponent* nose = scene->createComponent();
-    plane->addComponent(nose);
+    GameComponent* nose = GameComponent::attachNew(plane);
     plane->flashDuration = 0.5f;
     engine::RefPtr<GameItem> weapon(ItemCatalogue::createGameItem(item));
     auto* bullets = weapon ? dynamic_cast<KBulletItemData*>(weapon->getData()) : nullptr;
@@ -417,8 +416,7 @@ void InGame::createCharacter(int32_t item, float hp) {
 
     const engine::Vec2 offsets[] = {{-30.f, -5.f}, {30.f, -5.f}, {-100.f, -20.f}, {100.f, -20.f}};
     for (const engine::Vec2& offset : offsets) {
-        GameComponent* gun = scene->createComponent();
-        plane->addComponent(gun);
+        GameComponent* gun = GameComponent::attachNew(plane);
         const engine::Vec2 p = gun->getPosition() + offset;
         gun->setPosition(p);
         gun->restPos = p;

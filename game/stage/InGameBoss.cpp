@@ -30,7 +30,7 @@ constexpr float BOSS_DELAY = 2.f;
 constexpr float ENTRY_DURATION = 2.f;
 
 GameScene* runningScene() {
-    return dynamic_cast<GameScene*>(GameUtils::gameScene);
+    return GameScene::running();
 }
 
 float W() {

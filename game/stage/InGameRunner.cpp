@@ -26,7 +26,7 @@ using engine::Vec2;
 namespace T = InGameObjectTypes;
 
 GameScene* runningScene() {
-    return dynamic_cast<GameScene*>(GameUtils::gameScene);
+    return GameScene::running();
 }
 
 // Script speeds up to 1 scale the object's own speed; anything above is pixels per second.

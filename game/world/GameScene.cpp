@@ -68,6 +68,10 @@ GameScene* GameScene::create() {
     return engine::initAndAutorelease(new GameScene());
 }
 
+GameScene* GameScene::running() {
+    return dynamic_cast<GameScene*>(GameUtils::gameScene);
+}
+
 bool GameScene::init() {
     if (!BaseGameScene::init()) return false;
     musicType = BG_0;

@@ -65,6 +65,8 @@ enum KObjectType : int32_t {
 class GameScene : public BaseGameScene, public GameWorld, public StageServices {
 public:
     static GameScene* create();
+    // The in-game scene while one is running, else null.
+    static GameScene* running();
     bool init() override;
     void onEnter() override;
     void onExit() override;

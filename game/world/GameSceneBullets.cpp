@@ -180,9 +180,7 @@ void GameScene::createMilitary2() {
     const float fromRotation[2] = {-70.f, -30.f};
     const float toRotation[2] = {30.f, 70.f};
     for (int k = 0; k < 2; ++k) {
-        GameComponent* turret = createComponent();
-        if (!turret) continue;
-        bomber->addComponent(turret);
+        GameComponent* turret = GameComponent::attachNew(bomber);
         turret->setLocalZOrder(-1);
         turret->pointCollider = 1;
         const engine::Vec2 at(signs[k] * 209.f, 15.f);
