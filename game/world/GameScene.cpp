@@ -132,7 +132,6 @@ void GameScene::initUI() {
     rootLayout = root;
     // A missing layout has been reported by the loader; the stage then plays without its widgets.
     view = loadView("GameScene.csb", root);
-    hideOverlays();
     if (playsStage()) inGame->initView();
     infoCon = GameInfoCon::create();
     addChild(infoCon);
@@ -145,19 +144,6 @@ void GameScene::initUI() {
     if (model->isBossReplay && model->currentStage >= 0 &&
         static_cast<size_t>(model->currentStage) < model->normalScores.size())
         addScore(model->normalScores[static_cast<size_t>(model->currentStage)].getVal());
-}
-
-void GameScene::hideOverlays() {
-    if (!view) return;
-    // The layout keeps popups, the result panel and the messages visible for its editors; a stage starts
-    // with all of them hidden.
-    if (engine::Node* layer = engine::ui::Helper::seekWidgetByName(view, "popups")) {
-        layer->setVisible(false);
-        for (engine::Node* popup : layer->getChildren()) popup->setVisible(false);
-    }
-    if (engine::Node* result = engine::ui::Helper::seekWidgetByName(view, "resultPopup")) result->setVisible(false);
-    for (const char* key : MESSAGE_KEYS)
-        if (engine::Node* message = engine::ui::Helper::seekWidgetByName(view, key)) message->setVisible(false);
 }
 
 void GameScene::initDebugPanel() {

@@ -188,9 +188,6 @@ protected:
     // Binds the inventory to the view's "itemSlotCon", then schedules the scene's own update.
     virtual void initialize();
 
-    static constexpr const char* MESSAGE_KEYS[] = {"tuto_1", "tuto_2", "tuto_3", "tuto_4",
-                                                   "msg_1",  "msg_2",  "msg_3",  "msg_4"};
-    void hideOverlays();
     // The hidden debug panel: pause, path drawing and stage switching.
     void initDebugPanel();
     void reloadStage();
