@@ -18,6 +18,7 @@
 #include "game/combat/GameComponent.h"
 #include "game/items/GameItem.h"
 #include "game/model/GameModel.h"
+#include "game/model/KStringUtils.h"
 #include "game/services/AndroidHelper.h"
 #include "game/services/SoundManager.h"
 #include "game/stage/InGameObjectType.h"
@@ -63,20 +64,6 @@ constexpr const char* WARM_EFFECT_FRAMES[] = {
     "effects/explode_1/big_explode_0.png", "effects/explode_small/frame_0.png"};
 constexpr int WARM_BULLETS = 200;
 constexpr int WARM_EFFECTS = 100;
-
-// Digits in groups of three from the right, split by a space: 1234567 -> "1 234 567".
-std::string numInFormat(long long value) {
-    const std::string plain = std::to_string(value);
-    const size_t n = plain.size();
-    std::string out;
-    out.reserve(n + n / 3);
-    for (size_t k = 0; k < n; ++k) {
-        out += plain[k];
-        const size_t rest = n - 1 - k;
-        if (rest > 0 && rest % 3 == 0) out += ' ';
-    }
-    return out;
-}
 
 // Hundredths of a second as seconds with two decimals: 500 -> "5.00", 7 -> "0.07".
 std::string hundredthsText(int hundredths) {
@@ -457,8 +444,9 @@ void InGame::showWinPopup() {
     const int bestTime = stage < model->bossTimes.size() ? model->bossTimes[stage].getVal() : 0;
     const int bestScore = stage < model->finalScores.size() ? model->finalScores[stage].getVal() : 0;
     setText(child(win, "bestTimeTf"), bestTime == 0 ? "" : hundredthsText(bestTime) + " s");
-    setText(child(win, "bestScoreTf"), bestScore < 1 ? "" : numInFormat(bestScore));
-    setText(child(win, "scoreTf"), numInFormat(score));
+    setText(child(win, "bestScoreTf"),
+            bestScore < 1 ? "" : kcom::KStringUtils::getNumInFormat(static_cast<int>(bestScore)));
+    setText(child(win, "scoreTf"), kcom::KStringUtils::getNumInFormat(static_cast<int>(score)));
     setText(child(win, "bonusTf"), std::to_string(static_cast<int>((100.f - d) * 10.f)));
     setText(child(win, "finalScoreTf"), "0");
     setText(child(win, "totalScoreTf"), "");
@@ -573,10 +561,10 @@ void InGame::animWinScore() {
         [this, totalTf](engine::Node* counter) {
             removeNode(counter);
             if (counter == scoreCounter) scoreCounter = nullptr;
-            setText(totalTf, numInFormat(GameModel::getInstance()->bestScore.getVal()));
+            setText(totalTf, kcom::KStringUtils::getNumInFormat(GameModel::getInstance()->bestScore.getVal()));
         },
         [finalTf](engine::Node* counter) {
-            setText(finalTf, numInFormat(static_cast<long long>(counter->getPositionX())));
+            setText(finalTf, kcom::KStringUtils::getNumInFormat(static_cast<int>(counter->getPositionX())));
         });
 }
 

@@ -11,6 +11,7 @@
 #include "engine/ui/Text.h"
 #include "game/app/GameUtils.h"
 #include "game/app/KTween.h"
+#include "game/model/KStringUtils.h"
 
 namespace kavro {
 
@@ -18,19 +19,6 @@ namespace {
 
 constexpr float TIME_POP_DURATION = 1.f;
 constexpr float TIME_POP_SCALE = 20.f;
-
-// Decimal digits of value with `separator` between groups of three counted from the right; out holds 16 chars.
-void formatNumber(int value, char* out, char separator) {
-    char digits[16];
-    const int n = std::snprintf(digits, sizeof digits, "%d", value);
-    int o = 0;
-    for (int k = 0; k < n; ++k) {
-        out[o++] = digits[k];
-        const int after = n - 1 - k;
-        if (after > 0 && after % 3 == 0) out[o++] = separator;
-    }
-    out[o] = '\0';
-}
 
 void setText(engine::ui::Text* tf, const char* text) {
     if (tf) tf->setString(text);
@@ -116,7 +104,7 @@ void GameInfoCon::update(float dt) {
         scoreAnim += (target - scoreAnim) * static_cast<double>(dt * APPROACH_RATE);
         shownScore = target - scoreAnim < 0.1 ? targetScore : static_cast<int>(scoreAnim);
         char buf[16];
-        formatNumber(shownScore, buf, ' ');
+        kcom::KStringUtils::getNumInFormat(shownScore, buf, ' ');
         setText(scoreTf, buf);
     }
 

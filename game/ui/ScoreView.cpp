@@ -9,6 +9,7 @@
 #include "engine/ui/Helper.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Text.h"
+#include "game/model/KStringUtils.h"
 #include "game/ui/KVerListView.h"
 
 namespace kavro {
@@ -129,15 +130,7 @@ std::string ScoreView::shownName(const std::string& name) {
 }
 
 std::string ScoreView::formatScore(int value) {
-    const std::string digits = std::to_string(std::llabs(static_cast<long long>(value)));
-    std::string out = value < 0 ? "-" : "";
-    const size_t n = digits.size();
-    for (size_t k = 0; k < n; ++k) {
-        out += digits[k];
-        const size_t rest = n - 1 - k;
-        if (rest > 0 && rest % 3 == 0) out += ' ';
-    }
-    return out;
+    return kcom::KStringUtils::getNumInFormat(value);
 }
 
 }  // namespace kavro

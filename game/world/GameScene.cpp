@@ -176,8 +176,7 @@ void GameScene::initDebugPanel() {
 }
 
 void GameScene::reloadStage() {
-    // Until the loading scene exists the new stage starts straight away.
-    GameUtils::replaceScene(this, GameScene::create());
+    GameUtils::loadInGame(this);
 }
 
 void GameScene::initialize() {

@@ -30,4 +30,29 @@ TEST(KStringUtils, SplitCases) {
         EXPECT_EQ(kcom::KStringUtils::split(c.text, c.delimiters), c.tokens) << '"' << c.text << '"';
 }
 
+TEST(KStringUtils, NumbersInGroupsOfThree) {
+    struct Case {
+        int value;
+        char separator;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, ' ', "0"},
+        {999, ' ', "999"},
+        {1000, ' ', "1 000"},
+        {5543, ' ', "5 543"},
+        {1234567, ',', "1,234,567"},
+        {-1234, ' ', "-1 234"},
+        {-123, ' ', "-123"},
+        {2147483647, ' ', "2 147 483 647"},
+        {-2147483647 - 1, ' ', "-2 147 483 648"},
+    };
+    for (const Case& c : cases) {
+        char out[16];
+        kcom::KStringUtils::getNumInFormat(c.value, out, c.separator);
+        EXPECT_STREQ(out, c.text) << c.value;
+        EXPECT_EQ(kcom::KStringUtils::getNumInFormat(c.value, c.separator), c.text);
+    }
+}
+
 }  // namespace
