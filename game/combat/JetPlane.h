@@ -1,92 +1,30 @@
 #pragma once
 
-#include "engine/core/Math.h"
-#include "game/world/AngleObject.h"
+#include "game/combat/AttackRunPlane.h"
 
 namespace kavro {
 
 class GameComponent;
-class JetEngine;
-class LinearMoveData;
-class RotMoveData;
-class TargetMoveData;
 
-// The steps of an attack run, shared by the jet and the bomber (each with its own speeds).
-struct AttackRun {
-    // Into [0, 360): integer part modulo 360 plus the fraction.
-    static float to360(float degrees);
-    // Whether heading a is within tolerance of heading b, both taken into [0, 360) first (no wrap-around).
-    static bool linedUp(float a, float b, float tolerance);
-
-    static LinearMoveData* approach(const engine::Vec2& p);
-    static TargetMoveData* homing();
-    static LinearMoveData* dive(float cruiseSpeed, float diveSpeed);
-    static RotMoveData* turnUp(float rotSpeed, float diveSpeed);
-    static TargetMoveData* climb(float diveSpeed, float climbHeight, float turnRate);
-    static LinearMoveData* shortClimb(float length, float diveSpeed);
-    // Ends heading down the screen whichever side the nose is on.
-    static RotMoveData* turnDown(float heading, float diveSpeed, float cruiseSpeed);
-    static LinearMoveData* straightOn(float cruiseSpeed);
-};
-
-// A fighter that makes repeated attack runs: down to the top of the screen,
-// a homing run at the player's plane with the gun open while lined up, a dive
-// past it, a turn up, a climb to a random point and a turn down for the next run.
-class JetPlane : public AngleObject {
+// A fighter on the attack run with its gun open while lined up with the player's plane during the homing run.
+class JetPlane : public AttackRunPlane {
 public:
-    // Run phases: which step is playing.
-    static constexpr int PHASE_LEAVING = 0;
-    static constexpr int PHASE_APPROACH = 1;
-    static constexpr int PHASE_HOMING = 2;
-    static constexpr int PHASE_DIVE = 3;
-    static constexpr int PHASE_TURN_UP = 4;
-    static constexpr int PHASE_CLIMB = 5;
-    static constexpr int PHASE_SHORT_CLIMB = 6;
-    static constexpr int PHASE_TURN_DOWN = 7;
-
     // The gun opens only while the nose is this close to the heading to the target.
     static constexpr float AIM_TOLERANCE = 10.f;
 
     static JetPlane* create();
-    bool init() override;
 
-    void update(float dt) override;
-    void endMovingStep() override;
-    void onSizeInited() override;
-    void resetForInGamePool() override;
-
-    // Straight down from p to 0.9 of the screen height; the runs follow.
-    void startFight(const engine::Vec2& p);
     // One gun; throws when the team is not set yet.
     void initComponents();
 
-    void startTargetPhase();
-    void startBackwardPhase_1();
-    void startBackwardPhase_2();
-    void startBackwardPhase_3();
-    void startBackwardPhase_4();
-    void startBackwardPhase_5();
-    // Straight on along the heading, gun closed: the player's plane is gone.
-    void startLeavingPhase();
-
-    // Attaches an exhaust flame (not owned by the caller afterwards); lit once the size is known.
-    void setJetEngine(JetEngine* engine);
-
-    float levelOutDistance = 0.f;
-    float cruiseSpeed = 0.f;
-    float diveSpeed = 0.f;
-    float climbHeight = 0.f;
-    int phase = PHASE_APPROACH;
     GameComponent* gun = nullptr;
-    JetEngine* jetEngine = nullptr;
-    engine::Vec2 lastPos;
 
 protected:
-    JetPlane() = default;
+    JetPlane();
 
-    void initJetProperties();
     // The per-frame gun rule of the homing run.
-    void updateGun();
+    void updateHomingRun() override;
+    void holdFire() override;
 };
 
 }  // namespace kavro

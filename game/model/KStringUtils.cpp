@@ -32,6 +32,27 @@ void KStringUtils::getNumInFormat(int value, char* output, char separator) {
     output[o] = '\0';
 }
 
+std::string KStringUtils::replace(const std::string& text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    if (at == std::string::npos) return text;
+    std::string out = text;
+    out.replace(at, from.size(), to);
+    return out;
+}
+
+void KStringUtils::escape(std::string& text) {
+    if (text.find('&') == std::string::npos) return;
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (char c : text) {
+        if (c == '&')
+            out += "_amp;";
+        else
+            out += c;
+    }
+    text.swap(out);
+}
+
 std::string KStringUtils::getNumInFormat(int value, char separator) {
     char text[16];
     getNumInFormat(value, text, separator);

@@ -16,6 +16,12 @@ public:
     static void getNumInFormat(int value, char* output, char separator);
     // The same as a string.
     static std::string getNumInFormat(int value, char separator = ' ');
+
+    // A copy of `text` with the first `from` replaced by `to` (unchanged without one); an empty `from` puts
+    // `to` in front.
+    static std::string replace(const std::string& text, const std::string& from, const std::string& to);
+    // In place: every "&" becomes "_amp;", so the text cannot end a form field.
+    static void escape(std::string& text);
 };
 
 }  // namespace kcom

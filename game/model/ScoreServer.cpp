@@ -8,6 +8,7 @@
 #include "engine/platform/HttpClient.h"
 #include "game/model/ByteScramble.h"
 #include "game/model/GameModel.h"
+#include "game/model/KStringUtils.h"
 
 namespace kavro {
 
@@ -55,20 +56,6 @@ private:
     }
     std::string text_;
 };
-
-// Every "&" of the scrambled text as "_amp;", so it cannot end the form field.
-void escapeAmpersands(std::string& text) {
-    if (text.find('&') == std::string::npos) return;
-    std::string out;
-    out.reserve(text.size() + 16);
-    for (char c : text) {
-        if (c == '&')
-            out += "_amp;";
-        else
-            out += c;
-    }
-    text.swap(out);
-}
 
 bool isHttpAddress(const std::string& address) {
     auto starts = [&address](const char* prefix) { return address.rfind(prefix, 0) == 0; };
@@ -133,7 +120,7 @@ std::string GameModel::scoreRequestBody(const std::string& message) {
     size_t nul = payload.find('\0');
     if (nul != std::string::npos) payload.resize(nul);
     k_encodeBuff7(&payload[0], payload.size());
-    escapeAmpersands(payload);
+    kcom::KStringUtils::escape(payload);
     return "data=" + payload;
 }
 

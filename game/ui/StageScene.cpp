@@ -13,6 +13,7 @@
 #include "game/app/GameUtils.h"
 #include "game/app/KTimerManager.h"
 #include "game/model/GameModel.h"
+#include "game/model/KStringUtils.h"
 #include "game/services/AndroidHelper.h"
 #include "game/services/SoundManager.h"
 #include "game/ui/HomeScene.h"
@@ -31,15 +32,6 @@ engine::Node* find(engine::Node* root, const std::string& name) {
 
 engine::Node* child(engine::Node* parent, const std::string& name) {
     return parent ? parent->getChildByName(name) : nullptr;
-}
-
-// The first `from` in text replaced by `to`; an empty `from` puts `to` in front.
-std::string replaceFirst(const std::string& text, const std::string& from, const std::string& to) {
-    const size_t at = text.find(from);
-    if (at == std::string::npos) return text;
-    std::string out = text;
-    out.replace(at, from.size(), to);
-    return out;
 }
 
 int starsOf(int stage) {
@@ -166,8 +158,9 @@ void StageScene::onPlay(int stage) {
         startStage(stage, false);
         return;
     }
-    const std::string text = replaceFirst(GameText::NEED_PASS_PREVIOUS_STAGE, "{0}", std::to_string(stage));
-    showMessage(replaceFirst(text, "{1}", std::to_string(stage + 1)));
+    const std::string text =
+        kcom::KStringUtils::replace(GameText::NEED_PASS_PREVIOUS_STAGE, "{0}", std::to_string(stage));
+    showMessage(kcom::KStringUtils::replace(text, "{1}", std::to_string(stage + 1)));
 }
 
 void StageScene::onBossPlay(int stage) {

@@ -55,4 +55,16 @@ TEST(KStringUtils, NumbersInGroupsOfThree) {
     }
 }
 
+TEST(KStringUtils, ReplaceTakesTheFirstAndEscapeEveryAmpersand) {
+    EXPECT_EQ(kcom::KStringUtils::replace("stage {0} of {0}", "{0}", "3"), "stage 3 of {0}");
+    EXPECT_EQ(kcom::KStringUtils::replace("no mark", "{0}", "3"), "no mark");
+    EXPECT_EQ(kcom::KStringUtils::replace("abc", "", "x"), "xabc");
+    std::string form = "a&b&&c";
+    kcom::KStringUtils::escape(form);
+    EXPECT_EQ(form, "a_amp;b_amp;_amp;c");
+    std::string plain = "plain";
+    kcom::KStringUtils::escape(plain);
+    EXPECT_EQ(plain, "plain");
+}
+
 }  // namespace
