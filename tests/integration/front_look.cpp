@@ -5,91 +5,55 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "engine/backends/desktop/DesktopBackend.h"
 #include "engine/core/Director.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/HostBridge.h"
 #include "engine/platform/KeyValueStore.h"
-#include "engine/render/Image.h"
-#include "engine/render/Renderer.h"
-#include "engine/render/TextureCache.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Helper.h"
 #include "game/app/GameApplication.h"
-#include "game/app/GameUtils.h"
-#include "game/app/KTimerManager.h"
-#include "game/app/KTween.h"
 #include "game/model/ByteScramble.h"
 #include "game/model/GameModel.h"
 #include "game/ui/HomeScene.h"
 #include "game/ui/LoadingScene.h"
 #include "game/ui/StageScene.h"
-#include "game/world/GameObjectPool.h"
 #include "game/world/GameScene.h"
+#include "support/OffscreenLook.h"
 
 using namespace kavro;
+using testing_support::kLookWindowW;
 
 namespace {
 
-constexpr int kW = 540, kH = 960;  // half the design size: one design unit is half a pixel
-
-class FrontLook : public ::testing::Test {
+class FrontLook : public testing_support::OffscreenLook {
 protected:
     void SetUp() override {
-        backend_ = std::make_unique<engine::DesktopBackend>();
-        engine::BackendConfig config;
-        config.windowWidth = kW;
-        config.windowHeight = kH;
-        config.resizable = false;
-        std::string error;
-        if (!backend_->open(config, error)) {
-            backend_.reset();
-            GTEST_SKIP() << "no GL context: " << error;
-        }
-        engine::Director* d = engine::Director::getInstance();
-        d->reset();
-        const engine::Size frame = backend_->frameSizePixels();
-        d->getView()->setFrameSize(frame.width, frame.height);
-        d->setRenderer(backend_->renderer());
+        // The application sets up the game's screen itself, and swaps buffers as its loop does.
+        testing_support::LookOptions look;
+        look.gameSpace = false;
+        look.present = true;
+        if (!openLook(look)) return;
         host_.setLogging(false);
         engine::Device::setHostBridge(&host_);
-        engine::KeyValueStore::getInstance().close();
-        GameModel::getInstance()->reset();
     }
 
     void TearDown() override {
         app_.reset();
-        engine::TextureCache::getInstance().waitForWorker();
-        KTween::getInstance()->removeAllTweens();
-        kcom::KTimerManager::getInstance()->clearAll();
-        engine::Director* d = engine::Director::getInstance();
-        d->reset();
-        d->setRenderer(nullptr);
-        engine::EventDispatcher::getInstance().removeAllEventListeners();
-        GameObjectPool::getInstance()->clear();
-        GameModel::getInstance()->reset();
-        engine::KeyValueStore::getInstance().close();
+        OffscreenLook::TearDown();
         engine::Device::setHostBridge(nullptr);
-        if (backend_) backend_->close();
     }
 
     static engine::Scene* running() { return engine::Director::getInstance()->getRunningScene(); }
 
     void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            engine::Director::getInstance()->mainLoop(1.f / 60.f);
-            backend_->present();
-        }
-        ASSERT_TRUE(backend_->renderer()->readPixels(pixels_, width_, height_));
+        step(n);
+        shot_ = read();
     }
 
     // Frames until the scene of that type runs (fades and loads included); null after 20 s of wall time.
@@ -112,33 +76,18 @@ protected:
         engine::EventDispatcher::getInstance().touchEnded(1, at);
     }
 
-    engine::Color4B at(engine::Vec2 design) const {
-        const int x = static_cast<int>(design.x * 0.5f);
-        const int y = static_cast<int>((1920.f - design.y) * 0.5f);
-        const uint8_t* p =
-            &pixels_[(static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4];
-        return engine::Color4B(p[0], p[1], p[2], 255);
-    }
+    engine::Color4B at(engine::Vec2 design) const { return shot_.colorAt(design); }
     engine::Color4B atNode(const engine::Node* node) const {
         const engine::Size s = node->getContentSize();
         return at(node->convertToWorldSpace(engine::Vec2(s.width * 0.5f, s.height * 0.5f)));
     }
-    static bool isBlack(const engine::Color4B& c) { return c.r < 8 && c.g < 8 && c.b < 8; }
 
     // The background covers the whole screen: no corner is left black.
     void expectCovered(const char* screen) const {
         const engine::Vec2 corners[] = {{4.f, 4.f}, {1075.f, 4.f}, {4.f, 1915.f}, {1075.f, 1915.f}, {540.f, 960.f}};
-        for (const engine::Vec2& c : corners) EXPECT_FALSE(isBlack(at(c))) << screen << " at " << c.x << "," << c.y;
-    }
-
-    void save(const std::string& name) {
-        const char* dir = std::getenv("BRONTEL_BINARY_DIR");
-        std::filesystem::path out = std::filesystem::path(dir ? dir : ".") / "screenshots";
-        std::filesystem::create_directories(out);
-        engine::Image image;
-        image.assign(width_, height_, pixels_);
-        std::string error;
-        EXPECT_TRUE(image.savePng((out / name).string(), error)) << error;
+        const engine::Color4F black(0.f, 0.f, 0.f, 1.f);
+        for (const engine::Vec2& c : corners)
+            EXPECT_FALSE(testing_support::Shot::near(shot_.at(c), black, 7)) << screen << " at " << c.x << "," << c.y;
     }
 
     static void storeEasyProgress(const std::vector<int>& stars, const std::vector<int>& scores) {
@@ -154,11 +103,9 @@ protected:
         engine::KeyValueStore::getInstance().setDataForKey(GameModel::KEY_GAME_DATA_EASY, bytes);
     }
 
-    std::unique_ptr<engine::DesktopBackend> backend_;
     std::unique_ptr<GameApplication> app_;
     engine::DesktopHostBridge host_;
-    std::vector<uint8_t> pixels_;
-    int width_ = 0, height_ = 0;
+    testing_support::Shot shot_;
 };
 
 TEST_F(FrontLook, StartUpHomeStageListAStageAndBack) {
@@ -170,14 +117,14 @@ TEST_F(FrontLook, StartUpHomeStageListAStageAndBack) {
     ASSERT_TRUE(app_->applicationDidFinishLaunching());
     frames(3);
     ASSERT_NE(dynamic_cast<LoadingScene*>(running()), nullptr);
-    save("front_loading.png");
-    ASSERT_EQ(width_, kW);
+    save(shot_, "front_loading.png");
+    ASSERT_EQ(shot_.width, kLookWindowW);
     expectCovered("loading");
 
     HomeScene* home = waitFor<HomeScene>();
     ASSERT_NE(home, nullptr);
     frames(150);  // the entry animation
-    save("front_home.png");
+    save(shot_, "front_home.png");
     expectCovered("home");
     engine::Node* buttons = engine::ui::Helper::seekWidgetByName(home->getView(), "btnCon");
     const engine::Color4B easy = atNode(engine::ui::Helper::seekWidgetByName(buttons, "easyBtn"));
@@ -189,7 +136,7 @@ TEST_F(FrontLook, StartUpHomeStageListAStageAndBack) {
     StageScene* stages = waitFor<StageScene>();
     ASSERT_NE(stages, nullptr);
     frames(20);
-    save("front_stages.png");
+    save(shot_, "front_stages.png");
     expectCovered("stage list");
     // Stage 0 has three stars, stage 1 one: its third slot shows the empty star.
     const engine::Color4B full = atNode(engine::ui::Helper::seekByPath(stages->getEntry(0), "starCon/star2/star"));
@@ -200,18 +147,18 @@ TEST_F(FrontLook, StartUpHomeStageListAStageAndBack) {
     engine::RefPtr<LoadingScene> loading(waitFor<LoadingScene>());
     ASSERT_NE(loading.get(), nullptr);
     frames(2);
-    save("front_stage_loading.png");
+    save(shot_, "front_stage_loading.png");
     expectCovered("stage loading");
     GameScene* game = waitFor<GameScene>();
     ASSERT_NE(game, nullptr) << "stuck at " << loading->getShownPercent() << "%";
     frames(120);
-    save("front_stage.png");
+    save(shot_, "front_stage.png");
     EXPECT_EQ(GameModel::getInstance()->currentStage, 1);
 
     // Out of the stage through its pause popup, then back home.
     tap(engine::ui::Helper::seekWidgetByName(engine::ui::Helper::seekWidgetByName(game, "contextBtns"), "pauseBtn"));
     frames(10);
-    save("front_pause.png");
+    save(shot_, "front_pause.png");
     tap(engine::ui::Helper::seekWidgetByName(engine::ui::Helper::seekWidgetByName(game, "pausePopup"), "backBtn"));
     stages = waitFor<StageScene>();
     ASSERT_NE(stages, nullptr);

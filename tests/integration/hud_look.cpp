@@ -4,128 +4,49 @@
 // look by eye.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "engine/backends/desktop/DesktopBackend.h"
 #include "engine/core/Director.h"
+#include "engine/core/Ref.h"
 #include "engine/core/Scene.h"
-#include "engine/input/EventDispatcher.h"
-#include "engine/platform/KeyValueStore.h"
-#include "engine/render/Image.h"
 #include "engine/render/Label.h"
-#include "engine/render/Renderer.h"
-#include "engine/render/SpriteFrameCache.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/LayoutLoader.h"
 #include "engine/ui/Text.h"
-#include "game/app/GameUtils.h"
-#include "game/app/GlobalVals.h"
-#include "game/app/KTween.h"
 #include "game/ui/GameInfoCon.h"
 #include "game/ui/PopupManager.h"
+#include "support/OffscreenLook.h"
 
 using engine::Vec2;
 using kavro::GameInfoCon;
 using kavro::PopupManager;
+using testing_support::Shot;
 
 namespace {
 
-constexpr int kW = 540, kH = 960;  // half the design size: one design unit is half a pixel
-constexpr float kDt = 1.f / 60.f;
 const engine::Color4F kBackground(0.1f, 0.3f, 0.45f, 1.f);
-const char* const kAtlases[] = {"common.plist", "ui.plist", "game_items.plist"};
 
-struct Shot {
-    std::vector<uint8_t> pixels;
-    int width = 0, height = 0;
+// Pixels of a design rectangle that are near white (text).
+int whiteIn(const Shot& s, Vec2 from, Vec2 to) {
+    return s.count(from, to, 2.f, [](const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; });
+}
+// Pixels of a design rectangle that differ clearly from the background.
+int inkIn(const Shot& s, Vec2 from, Vec2 to) {
+    return s.count(from, to, 2.f, [](const uint8_t* p) { return Shot::distance(p, kBackground) > 90.f; });
+}
 
-    // Colour channels at a design point (y up).
-    const uint8_t* at(Vec2 p) const {
-        const int x = std::clamp(static_cast<int>(p.x * width / 1080.f), 0, width - 1);
-        const int row = std::clamp(height - 1 - static_cast<int>(p.y * height / 1920.f), 0, height - 1);
-        return &pixels[(static_cast<size_t>(row) * width + x) * 4];
-    }
-    static int brightness(const uint8_t* p) { return p[0] + p[1] + p[2]; }
-    // Pixels of a design rectangle that are near white (text).
-    int whiteIn(Vec2 from, Vec2 to) const {
-        int n = 0;
-        for (float y = from.y; y < to.y; y += 2.f)
-            for (float x = from.x; x < to.x; x += 2.f) {
-                const uint8_t* p = at({x, y});
-                if (p[0] > 200 && p[1] > 200 && p[2] > 200) ++n;
-            }
-        return n;
-    }
-    // Pixels of a design rectangle that differ clearly from the background.
-    int inkIn(Vec2 from, Vec2 to, const engine::Color4F& bg) const {
-        int n = 0;
-        for (float y = from.y; y < to.y; y += 2.f)
-            for (float x = from.x; x < to.x; x += 2.f) {
-                const uint8_t* p = at({x, y});
-                if (std::abs(p[0] - bg.r * 255.f) + std::abs(p[1] - bg.g * 255.f) + std::abs(p[2] - bg.b * 255.f) >
-                    90.f)
-                    ++n;
-            }
-        return n;
-    }
-};
-
-class HudLook : public ::testing::Test {
+class HudLook : public testing_support::OffscreenLook {
 protected:
     void SetUp() override {
-        backend_ = std::make_unique<engine::DesktopBackend>();
-        engine::BackendConfig config;
-        config.windowWidth = kW;
-        config.windowHeight = kH;
-        config.resizable = false;
-        std::string error;
-        if (!backend_->open(config, error)) {
-            backend_.reset();
-            GTEST_SKIP() << "no GL context: " << error;
-        }
-        engine::Director* d = engine::Director::getInstance();
-        d->reset();
-        engine::Size frame = backend_->frameSizePixels();
-        d->getView()->setFrameSize(frame.width, frame.height);
-        d->getView()->setDesignResolutionSize(1080.f, 1920.f, engine::ResolutionPolicy::SHOW_ALL);
-        d->setRenderer(backend_->renderer());
-        d->setClearColor(kBackground);
-        kavro::GameUtils::SCREEN_W = 1080.f;
-        kavro::GameUtils::SCREEN_H = 1920.f;
-        GlobalVals::sr = 1.f;
-        kavro::GameUtils::init();
-        engine::KeyValueStore::getInstance().close();
-        for (const char* atlas : kAtlases)
-            ASSERT_TRUE(engine::SpriteFrameCache::getInstance().addSpriteFramesWithFile(atlas, &error)) << error;
-        kavro::KTween::getInstance()->removeAllTweens();
-        tweenHook_ = d->addFrameHook([](float dt) {
-            const float scale = engine::Director::getInstance()->getTimeScale();
-            kavro::KTween::getInstance()->update(scale > 0.f ? dt / scale : dt);
-        });
+        testing_support::LookOptions look{kBackground, {"common.plist", "ui.plist", "game_items.plist"}};
+        look.tweens = true;
+        if (!openLook(look)) return;
         scene_ = engine::Scene::create();
-        d->runWithScene(scene_);
-    }
-
-    void TearDown() override {
-        engine::Director* d = engine::Director::getInstance();
-        if (tweenHook_ >= 0) d->removeFrameHook(tweenHook_);
-        kavro::KTween::getInstance()->removeAllTweens();
-        d->reset();
-        d->setRenderer(nullptr);
-        d->setClearColor(engine::Color4F(0.f, 0.f, 0.f, 1.f));
-        engine::EventDispatcher::getInstance().removeAllEventListeners();
-        for (const char* atlas : kAtlases) engine::SpriteFrameCache::getInstance().removeSpriteFramesFromFile(atlas);
-        engine::KeyValueStore::getInstance().close();
-        kavro::GameUtils::clear();
-        if (backend_) backend_->close();
+        engine::Director::getInstance()->runWithScene(scene_);
     }
 
     // A scene layout's "view" in the scene, laid out on the design screen.
@@ -142,22 +63,11 @@ protected:
     }
 
     Shot shoot(int frames, const std::string& name) {
-        for (int i = 0; i < frames; ++i) engine::Director::getInstance()->mainLoop(kDt);
-        Shot s;
-        EXPECT_TRUE(backend_->renderer()->readPixels(s.pixels, s.width, s.height));
-        const char* dir = std::getenv("BRONTEL_BINARY_DIR");
-        const std::filesystem::path out = std::filesystem::path(dir ? dir : ".") / "screenshots";
-        std::filesystem::create_directories(out);
-        engine::Image image;
-        image.assign(s.width, s.height, s.pixels);
-        std::string error;
-        EXPECT_TRUE(image.savePng((out / name).string(), error)) << error;
-        return s;
+        step(frames);
+        return OffscreenLook::shoot(name);
     }
 
-    std::unique_ptr<engine::DesktopBackend> backend_;
     engine::Scene* scene_ = nullptr;
-    int tweenHook_ = -1;
 };
 
 // Every text of a popup fits its box: wrapped messages their area, captions and single lines their width.
@@ -215,7 +125,7 @@ TEST_F(HudLook, EachPopupOverTheStageList) {
         // Text shows in the popup's upper part (messages, titles, the loading line).
         const engine::Vec2 centre(540.f, 960.f);
         const float halfW = 0.5f * popup->getContentSize().width, halfH = 0.5f * popup->getContentSize().height;
-        EXPECT_GT(s.whiteIn({centre.x - halfW, centre.y - halfH}, {centre.x + halfW, centre.y + halfH}), 50);
+        EXPECT_GT(whiteIn(s, {centre.x - halfW, centre.y - halfH}, {centre.x + halfW, centre.y + halfH}), 50);
         pm->hideLoadingPopup();
         if (popup->isVisible()) {
             popup->setVisible(false);
@@ -269,7 +179,7 @@ TEST_F(HudLook, HeadUpDisplayWithScoreClockAndHalfABar) {
         EXPECT_GE(left.x, 0.f) << t->getString();
         EXPECT_LE(right.x, 1080.f) << t->getString();
         EXPECT_LE(right.y, 1920.f) << t->getString();
-        EXPECT_GT(s.inkIn(left, right, kBackground), 20) << t->getString();
+        EXPECT_GT(inkIn(s, left, right), 20) << t->getString();
     }
     // The clock sits on its panel.
     const engine::Node* bg = hud->getTimeBg();

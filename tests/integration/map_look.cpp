@@ -1,144 +1,66 @@
 // The scrolling map drawn for real (SDL_VIDEODRIVER=offscreen gives a GL context through Mesa): an
 // in-game scene whose ground scrolls with clouds over it. Two frames a second apart are kept as PNGs in
-// the build tree (map_look_0.png, map_look_1.png) for a look by eye.
+// the build tree (screenshots/map_look_0.png, screenshots/map_look_1.png) for a look by eye.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/backends/desktop/DesktopBackend.h"
 #include "engine/core/Director.h"
 #include "engine/core/Ref.h"
-#include "engine/input/EventDispatcher.h"
-#include "engine/platform/KeyValueStore.h"
-#include "engine/render/Image.h"
-#include "engine/render/Renderer.h"
-#include "engine/render/SpriteFrameCache.h"
-#include "game/app/GameConfig.h"
-#include "game/app/GameUtils.h"
-#include "game/app/GlobalVals.h"
-#include "game/app/KTimerManager.h"
 #include "game/map/CloudSpawner.h"
 #include "game/map/MapManager.h"
 #include "game/world/GameLayers.h"
 #include "game/world/GameObject.h"
-#include "game/world/GameObjectPool.h"
 #include "game/world/GameScene.h"
+#include "support/OffscreenLook.h"
 
 using engine::Vec2;
+using testing_support::Shot;
 
 namespace {
 
-constexpr int kW = 540, kH = 960;  // half the design size: one design unit is half a pixel
 constexpr float kDt = 1.f / 60.f;
-const char* const kAtlases[] = {"effect_5.plist", "common.plist", "ui.plist", "game_items.plist"};
+// Pure magenta shows wherever nothing is drawn.
+const engine::Color4F kClear(1.f, 0.f, 1.f, 1.f);
 
-struct Shot {
-    std::vector<uint8_t> pixels;
-    int width = 0, height = 0;
-
-    // Colour channels at a design point (y up).
-    const uint8_t* at(Vec2 p) const {
-        int x = std::clamp(static_cast<int>(p.x * width / 1080.f), 0, width - 1);
-        int row = std::clamp(height - 1 - static_cast<int>(p.y * height / 1920.f), 0, height - 1);
-        return &pixels[(static_cast<size_t>(row) * width + x) * 4];
-    }
-    // Sum of channel differences between two points of two shots.
-    static int diff(const uint8_t* a, const uint8_t* b) {
-        return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
-    }
-};
-
-class MapLook : public ::testing::Test {
+class MapLook : public testing_support::OffscreenLook {
 protected:
     void SetUp() override {
-        backend_ = std::make_unique<engine::DesktopBackend>();
-        engine::BackendConfig config;
-        config.windowWidth = kW;
-        config.windowHeight = kH;
-        config.resizable = false;
-        std::string error;
-        if (!backend_->open(config, error)) {
-            backend_.reset();
-            GTEST_SKIP() << "no GL context: " << error;
-        }
-        engine::Director* d = engine::Director::getInstance();
-        d->reset();
-        engine::Size frame = backend_->frameSizePixels();
-        d->getView()->setFrameSize(frame.width, frame.height);
-        d->getView()->setDesignResolutionSize(1080.f, 1920.f, engine::ResolutionPolicy::SHOW_ALL);
-        d->setRenderer(backend_->renderer());
-        // Pure magenta shows wherever nothing is drawn.
-        d->setClearColor(engine::Color4F(1.f, 0.f, 1.f, 1.f));
-        kavro::GameUtils::SCREEN_W = 1080.f;
-        kavro::GameUtils::SCREEN_H = 1920.f;
-        GlobalVals::sr = 1.f;
-        GlobalVals::isDebug = false;
-        GlobalVals::drawPath = false;
-        kavro::GameUtils::init();
-        kavro::GameConfig::init();
-        engine::KeyValueStore::getInstance().close();
-        for (const char* atlas : kAtlases)
-            ASSERT_TRUE(engine::SpriteFrameCache::getInstance().addSpriteFramesWithFile(atlas, &error)) << error;
+        if (!openLook({kClear, {"effect_5.plist", "common.plist", "ui.plist", "game_items.plist"}})) return;
         srand48(11);
 
         scene_ = kavro::GameScene::create();
-        d->runWithScene(scene_);
+        engine::Director::getInstance()->runWithScene(scene_);
         map_ = kavro::MapManager::create();
     }
 
     void TearDown() override {
-        engine::Director* d = engine::Director::getInstance();
         map_.reset();
-        scene_ = nullptr;
-        d->reset();
-        d->setRenderer(nullptr);
-        d->setClearColor(engine::Color4F(0.f, 0.f, 0.f, 1.f));
-        engine::EventDispatcher::getInstance().removeAllEventListeners();
-        for (const char* atlas : kAtlases) engine::SpriteFrameCache::getInstance().removeSpriteFramesFromFile(atlas);
-        kavro::GameObjectPool::getInstance()->clear();
-        kcom::KTimerManager::getInstance()->clearAll();
-        kavro::GameUtils::clear();
-        if (backend_) backend_->close();
+        OffscreenLook::TearDown();
     }
 
     // One frame as the stage runs it: the map and the clouds advance, then the engine draws.
     void frame(float dt = kDt) {
         map_->update(dt);
         clouds_.update(dt, scene_);
-        engine::Director::getInstance()->mainLoop(dt);
-    }
-    Shot shoot(const std::string& name) {
-        Shot s;
-        EXPECT_TRUE(backend_->renderer()->readPixels(s.pixels, s.width, s.height));
-        engine::Image img;
-        img.assign(s.width, s.height, s.pixels);
-        const char* dir = std::getenv("BRONTEL_BINARY_DIR");
-        const std::string path = std::string(dir ? dir : ".") + "/" + name;
-        std::string error;
-        EXPECT_TRUE(img.savePng(path, error)) << error;
-        RecordProperty(name, path);
-        return s;
+        step(1, dt);
     }
     // The same frame drawn again with the cloud layers hidden.
     Shot withoutClouds() {
         kavro::GameLayers* air = scene_->getLayers(kavro::AIR_LAYERS);
         air->lowCloudLayer->setVisible(false);
         air->highCloudLayer->setVisible(false);
-        engine::Director::getInstance()->mainLoop(0.f);
-        Shot s;
-        EXPECT_TRUE(backend_->renderer()->readPixels(s.pixels, s.width, s.height));
+        step(1, 0.f);
+        Shot s = read();
         air->lowCloudLayer->setVisible(true);
         air->highCloudLayer->setVisible(true);
         return s;
     }
-    static bool clearColour(const uint8_t* p) { return p[0] > 250 && p[1] < 5 && p[2] > 250; }
+    static bool clearColour(const uint8_t* p) { return Shot::near(p, kClear, 4); }
 
-    std::unique_ptr<engine::DesktopBackend> backend_;
     kavro::GameScene* scene_ = nullptr;
     engine::RefPtr<kavro::MapManager> map_;
     kavro::CloudSpawner clouds_;
