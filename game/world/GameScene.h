@@ -74,7 +74,7 @@ public:
     void preOnExit() override;
 
     // --- factory ---
-    // Throws std::logic_error for kinds another factory makes (bullets, effects, turrets).
+    // Throws std::logic_error for the kinds other factories make (bullets, effects).
     GameObject* createGameObj(const std::string& namePrefix, int32_t kind, engine::Node* parentNode,
                               KGameLayerType layer);
     // Puts a pooled object back into play; `layer` is not used.
