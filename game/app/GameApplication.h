@@ -36,7 +36,7 @@ public:
     }
     const std::string& getDemoName() const { return demoName_; }
 
-    // Where the object pool's per-frame flush and shutdown clear plug in once the pool exists.
+    // The object pool's per-frame detach step and its clear at shutdown.
     static void updateObjectPool(float dt);
     static void clearObjectPool();
 
