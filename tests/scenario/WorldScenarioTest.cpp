@@ -13,6 +13,7 @@
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectPool.h"
 #include "game/world/WorldDemoScene.h"
+#include "support/TestAssets.h"
 #include "support/WorldFixture.h"
 
 namespace {
@@ -27,15 +28,7 @@ protected:
     void SetUp() override {
         auto& files = engine::FileUtils::getInstance();
         savedPaths_ = files.getSearchPaths();
-        std::vector<std::string> dirs;
-        const char* env = std::getenv("BRONTEL_ASSETS");
-        std::string list = env ? env : std::string(BRONTEL_TEST_BINARY_DIR) + "/assets";
-        for (size_t from = 0, to; from <= list.size(); from = to + 1) {
-            to = list.find(':', from);
-            if (to == std::string::npos) to = list.size();
-            if (to > from) dirs.push_back(list.substr(from, to - from));
-        }
-        files.setSearchPaths(dirs);
+        files.setSearchPaths(testing_support::testAssetDirs());
         srand48(20261223);
         GameSceneFixture::SetUp();
     }

@@ -28,6 +28,7 @@
 #include "game/world/GameObjectPool.h"
 #include "game/world/GameScene.h"
 #include "game/world/StageServices.h"
+#include "support/TestAssets.h"
 #include "support/WorldFixture.h"
 
 namespace {
@@ -38,19 +39,6 @@ using kavro::GameObject;
 using kavro::KBulletInfo;
 
 constexpr float DT = 1.f / 60.f;
-
-// The generated asset folders the test environment names, else this build's.
-std::vector<std::string> assetDirs() {
-    std::vector<std::string> dirs;
-    const char* env = std::getenv("BRONTEL_ASSETS");
-    std::string list = env ? env : std::string(BRONTEL_TEST_BINARY_DIR) + "/assets";
-    for (size_t from = 0, to; from <= list.size(); from = to + 1) {
-        to = list.find(':', from);
-        if (to == std::string::npos) to = list.size();
-        if (to > from) dirs.push_back(list.substr(from, to - from));
-    }
-    return dirs;
-}
 
 class CountingServices : public kavro::StageServices {
 public:
@@ -63,7 +51,7 @@ class ProjectileTest : public testing_support::GameSceneFixture {
 protected:
     void SetUp() override {
         savedPaths_ = engine::FileUtils::getInstance().getSearchPaths();
-        engine::FileUtils::getInstance().setSearchPaths(assetDirs());
+        engine::FileUtils::getInstance().setSearchPaths(testing_support::testAssetDirs());
         GameSceneFixture::SetUp();
         kavro::GameConfig::init();
         engine::SpriteFrameCache& cache = engine::SpriteFrameCache::getInstance();

@@ -17,6 +17,7 @@
 #include "game/world/GameScene.h"
 #include "game/world/HpObject.h"
 #include "game/world/MoveData.h"
+#include "support/TestAssets.h"
 #include "support/WorldFixture.h"
 
 namespace {
@@ -27,24 +28,12 @@ using kavro::GameObject;
 
 constexpr float W = 1080.f;
 
-std::vector<std::string> assetDirs() {
-    std::vector<std::string> dirs;
-    const char* env = std::getenv("BRONTEL_ASSETS");
-    std::string list = env ? env : std::string(BRONTEL_TEST_BINARY_DIR) + "/assets";
-    for (size_t from = 0, to; from <= list.size(); from = to + 1) {
-        to = list.find(':', from);
-        if (to == std::string::npos) to = list.size();
-        if (to > from) dirs.push_back(list.substr(from, to - from));
-    }
-    return dirs;
-}
-
 // The support calls of the items, in a real in-game scene with the generated atlases.
 class SupportCallTest : public testing_support::GameSceneFixture {
 protected:
     void SetUp() override {
         savedPaths_ = engine::FileUtils::getInstance().getSearchPaths();
-        engine::FileUtils::getInstance().setSearchPaths(assetDirs());
+        engine::FileUtils::getInstance().setSearchPaths(testing_support::testAssetDirs());
         srand48(7);
         GameSceneFixture::SetUp();
         kavro::GameConfig::init();

@@ -18,6 +18,7 @@
 #include "game/world/KRect.h"
 #include "game/world/MoveData.h"
 #include "game/world/PathUtils.h"
+#include "support/TestAssets.h"
 #include "support/WorldFixture.h"
 
 namespace {
@@ -219,15 +220,7 @@ TEST_F(GameObjectTest, DeathSoundFollowsTheExplosionKind) {
     auto& files = engine::FileUtils::getInstance();
     std::vector<std::string> savedPaths = files.getSearchPaths();
     // The generated sounds: where the test environment says, else in this build.
-    std::vector<std::string> assetDirs;
-    const char* env = std::getenv("BRONTEL_ASSETS");
-    std::string dirs = env ? env : std::string(BRONTEL_TEST_BINARY_DIR) + "/assets";
-    for (size_t from = 0, to; from <= dirs.size(); from = to + 1) {
-        to = dirs.find(':', from);
-        if (to == std::string::npos) to = dirs.size();
-        if (to > from) assetDirs.push_back(dirs.substr(from, to - from));
-    }
-    files.setSearchPaths(assetDirs);
+    files.setSearchPaths(testing_support::testAssetDirs());
     engine::AudioEngine::setBackend(&audio);
     kavro::SoundManager::getInstance()->reset();
     struct Case {
