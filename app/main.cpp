@@ -14,6 +14,8 @@
 #include "game/app/GameApplication.h"
 #include "game/app/LaunchOptions.h"
 #include "game/model/GameModel.h"
+#include "game/pilot/AutoPilot.h"
+#include "game/pilot/StageReport.h"
 
 #ifndef BRONTEL_DEFAULT_ASSET_DIRS
 #define BRONTEL_DEFAULT_ASSET_DIRS ""
@@ -116,6 +118,44 @@ int main(int argc, char** argv) {
     double gameTime = 0.0;
     const int clockHook = director->addFrameHook([&gameTime](float dt) { gameTime += dt; });
 
+    // The autoplay pilot plays through touches; headless, the run ends with the stage's result.
+    std::unique_ptr<kavro::AutoPilot> pilot;
+    kavro::StageReport report;
+    int autoplayRc = 0;
+    int pilotHook = -1;
+    if (!opt.autoplay.empty()) {
+        pilot = std::make_unique<kavro::AutoPilot>(opt.autoplay == "passive" ? kavro::AutoPilot::Skill::PASSIVE
+                                                                             : kavro::AutoPilot::Skill::FULL);
+        if (!opt.timeline.empty() && !report.openTimeline(opt.timeline, error)) {
+            std::fprintf(stderr, "brontel: %s\n", error.c_str());
+            return 1;
+        }
+        const bool headless = backend->isHeadless();
+        pilotHook = director->addFrameHook([&, headless](float dt) {
+            pilot->step(dt);
+            const bool wasFinished = report.isFinished();
+            if (report.step() && !wasFinished) {
+                std::printf("%s\n", report.getResultLine().c_str());
+                std::fflush(stdout);
+                if (headless) director->end();
+            }
+            if (!headless || report.isFinished()) return;
+            // A headless run that cannot end by itself says why instead of running on.
+            const char* why = nullptr;
+            if (report.stageLeftUnfinished())
+                why = "the stage was left without a result";
+            else if (!report.sawStage() && gameTime > 120.0)
+                why = "no stage started";
+            else if (gameTime > 3600.0)
+                why = "the stage did not end within an hour of game time";
+            if (why) {
+                std::fprintf(stderr, "brontel: autoplay: %s\n", why);
+                autoplayRc = 3;
+                director->end();
+            }
+        });
+    }
+
     int rc = 0;
     {
         kavro::GameApplication app;
@@ -127,6 +167,7 @@ int main(int argc, char** argv) {
         // The engine reports a backend that cannot open (no display, bad touch script) as 2; that is not a
         // usage error here.
         if (rc == 2) rc = 1;
+        if (rc == 0 && autoplayRc != 0) rc = autoplayRc;
         if (rc == 0 && !opt.screenshot.empty() && !backend->isHeadless()) {
             std::string shotError;
             if (!backend->saveScreenshot(opt.screenshot, shotError)) {
@@ -134,10 +175,12 @@ int main(int argc, char** argv) {
                 rc = 1;
             }
         }
-        if (rc == 0)
+        // An autoplay run's last line is its result.
+        if (rc == 0 && !pilot)
             std::printf("brontel: %llu frames, %.3f s game time (%s)\n",
                         static_cast<unsigned long long>(director->getTotalFrames()), gameTime, backend->name());
         director->removeFrameHook(clockHook);
+        if (pilotHook >= 0) director->removeFrameHook(pilotHook);
     }
     director->reset();
     backend->close();

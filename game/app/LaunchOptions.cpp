@@ -47,6 +47,9 @@ const char* launchUsage() {
            "  --mode easy|hard      play mode for --stage (easy by default)\n"
            "  --server URL          score server address\n"
            "  --touch-script FILE   headless: replay scripted touches\n"
+           "  --autoplay [SKILL]    the autoplay pilot plays (SKILL: full, the default, or passive); headless it\n"
+           "                        needs --stage and ends when the result shows, with a 'result:' line\n"
+           "  --timeline FILE       with --autoplay: write what is on screen every half second (CSV)\n"
            "  --help                this text\n";
 }
 
@@ -140,6 +143,21 @@ bool parseLaunchOptions(const std::vector<std::string>& args, LaunchOptions& out
                 error = "--server needs an address";
                 return false;
             }
+        } else if (a == "--autoplay") {
+            out.autoplay = "full";
+            if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
+                out.autoplay = args[++i];
+                if (out.autoplay != "full" && out.autoplay != "passive") {
+                    error = "--autoplay takes full or passive, not '" + out.autoplay + "'";
+                    return false;
+                }
+            }
+        } else if (a == "--timeline") {
+            if (!value(out.timeline)) return false;
+            if (out.timeline.empty()) {
+                error = "--timeline needs a file name";
+                return false;
+            }
         } else if (a == "--touch-script") {
             if (!value(out.touchScript)) return false;
             if (out.touchScript.empty()) {
@@ -153,6 +171,18 @@ bool parseLaunchOptions(const std::vector<std::string>& args, LaunchOptions& out
     }
     if (!out.touchScript.empty() && !out.headless) {
         error = "--touch-script needs --headless";
+        return false;
+    }
+    if (!out.autoplay.empty() && !out.touchScript.empty()) {
+        error = "--autoplay and --touch-script both want the finger";
+        return false;
+    }
+    if (!out.autoplay.empty() && out.headless && out.stage == 0) {
+        error = "--autoplay with --headless needs --stage";
+        return false;
+    }
+    if (!out.timeline.empty() && out.autoplay.empty()) {
+        error = "--timeline goes with --autoplay";
         return false;
     }
     if (!out.mode.empty() && out.stage == 0) {

@@ -22,6 +22,8 @@ struct LaunchOptions {
     std::string mode;  // "", "easy" or "hard"
     std::string server;
     std::string touchScript;
+    std::string autoplay;  // "", "full" or "passive"
+    std::string timeline;
     bool help = false;
 };
 

@@ -238,8 +238,12 @@ void Character::updateAngle(float dt) {
 void Character::setHp(int v) {
     if (stageCleared) return;
     const int whole = static_cast<int>(std::trunc(maxHp));
+    const float before = hp;
     FixRotObject::setHp(v < whole ? v : whole);
-    if (GameScene* scene = inGameScene()) scene->getStageServices()->setHp(static_cast<int>(hp));
+    GameScene* scene = inGameScene();
+    if (!scene) return;
+    if (hp < before) scene->stats.damageTaken += before - hp;
+    scene->getStageServices()->setHp(static_cast<int>(hp));
 }
 
 void Character::setTotalHp(float total) {

@@ -105,6 +105,12 @@ void BulletItem::perform() {
 
 // --- SkillItem -----------------------------------------------------------------------
 
+int SkillItem::hpItemTotal(int32_t type) {
+    const int32_t index = type - KGameItemTypes::HP_ITEM_0;
+    if (index < 0 || index >= HP_ITEM_COUNT) return 0;
+    return HP_ITEM_VALUES[index] + (GameModel::getInstance()->playMode == 1 ? EASY_HP_BONUS : 0);
+}
+
 SkillItem* SkillItem::create() {
     return engine::initAndAutorelease(new SkillItem());
 }
@@ -123,12 +129,10 @@ void SkillItem::perform() {
         scene->createMilitary2();
         return;
     }
-    const int32_t index = type - KGameItemTypes::HP_ITEM_0;
-    if (index < 0 || index >= HP_ITEM_COUNT) return;
+    const int total = hpItemTotal(type);
+    if (total == 0) return;
     Character* plane = livePlane(scene);
     if (!plane) return;
-    int total = HP_ITEM_VALUES[index];
-    if (GameModel::getInstance()->playMode == 1) total += EASY_HP_BONUS;
     // The new total replaces both values, even below the current hit points.
     plane->setTotalHp(static_cast<float>(total));
     plane->setHp(total);

@@ -74,6 +74,8 @@ public:
     static SkillItem* create();
 
     void perform() override;
+    // The hit points an HP item of kind `type` sets in the current play mode; 0 for every other kind.
+    static int hpItemTotal(int32_t type);
 
 protected:
     SkillItem() = default;

@@ -288,7 +288,7 @@ void InGame::startHelpOffer() {
 void InGame::loadTaskList() {
     const GameModel* model = GameModel::getInstance();
     // A stage that cannot be read has been reported by the reader; it then has no tasks to run.
-    script.load(model->config, stageIndex, model->isBossReplay);
+    script.load(model->config, stageIndex, model->isBossReplay, model->playMode);
     taskList = script.taskList;
     tasks = script.tasks;
     // The map of the stage's CREATE_MAP task, which the runner hands to the map manager.
@@ -458,6 +458,9 @@ void InGame::showWinPopup() {
     const float q = static_cast<float>(threeStarScore(model->currentStage));
     const int stars = final >= q ? 3 : final >= 0.9f * q ? 2 : 1;
     model->setStars(stars);
+    stageWon = true;
+    lastStars = stars;
+    lastFinalScore = final;
 
     engine::Node* starCon = child(win, "starCon");
     std::vector<engine::Node*> places;

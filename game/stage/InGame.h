@@ -133,6 +133,10 @@ public:
     GameLayers* mapLayers = nullptr;
     GameLayers* airLayers = nullptr;
     bool isStageOver = false;
+    // The outcome the result popup showed: won, its stars and final score (0 until a win).
+    bool stageWon = false;
+    int32_t lastStars = 0;
+    float lastFinalScore = 0.f;
     float cloudTimer = 0.f;
     float cloudInterval = 0.f;
     // The reading of the task list (its state and message, for a stage that cannot be read).

@@ -250,6 +250,9 @@ GameObject* ObjectCatalogue::createInGameObject(GameScene* scene, int32_t kind, 
 
     if (pooled) obj->inGamePooled = true;
     obj->inGameType = kind;
+    // Floating pickups are not enemies; everything else the catalogue makes is.
+    obj->countsAsEnemy = kind != ITEM_OBJECT;
+    if (obj->countsAsEnemy) ++scene->stats.spawned;
     // Always set: a reused enemy still carries the low order its death animation gave it.
     obj->setLocalZOrder(zOrder);
     obj->scaleDelay = scaleDelay;
@@ -273,8 +276,11 @@ void ObjectCatalogue::warmEnemyPools(GameScene* scene) {
                 o->setPositionY(PARKED_Y);
                 made.push_back(o);
             }
+    // The parked ones never flew.
+    scene->stats.spawned -= static_cast<int>(made.size());
     // Queued at once rather than after their death animations, so the pools are full before the first task runs.
     for (GameObject* o : made) {
+        o->countsAsEnemy = false;
         o->destroy();
         scene->removeObj(o);
     }

@@ -11,10 +11,10 @@ namespace kavro {
 using json = nlohmann::json;
 
 bool StageScript::load(const GameModel& model) {
-    return load(model.config, model.currentStage, model.isBossReplay);
+    return load(model.config, model.currentStage, model.isBossReplay, model.playMode);
 }
 
-bool StageScript::load(const json& config, int stageIndex, bool bossReplay) {
+bool StageScript::load(const json& config, int stageIndex, bool bossReplay, int playMode) {
     clear();
     const char* listKey = bossReplay ? "bossTasks" : "tasks";
     const std::string stage = "stage " + std::to_string(stageIndex + 1);
@@ -34,7 +34,7 @@ bool StageScript::load(const json& config, int stageIndex, bool bossReplay) {
 
     taskList = *list;
     try {
-        parseJsonTaskList();
+        parseJsonTaskList(playMode);
     } catch (const std::exception& e) {
         return reject(State::MALFORMED, where, e.what());
     }
@@ -42,20 +42,35 @@ bool StageScript::load(const json& config, int stageIndex, bool bossReplay) {
     return true;
 }
 
-void StageScript::parseJsonTaskList() {
+bool StageScript::runsInMode(const json& task, int playMode) {
+    if (!task.is_object()) return true;  // the task reader says what is wrong with it
+    auto mode = task.find("mode");
+    if (mode == task.end()) return true;
+    if (!mode->is_string() || (*mode != "easy" && *mode != "hard"))
+        throw ScriptError("\"mode\" must be \"easy\" or \"hard\"");
+    if (playMode != 1 && playMode != 2) return true;
+    return *mode == (playMode == 1 ? "easy" : "hard");
+}
+
+void StageScript::parseJsonTaskList(int playMode) {
     if (!taskList.is_array()) throw ScriptError("not an array of tasks");
     std::vector<BaseJsonTaskObject> records;
     records.reserve(taskList.size());
+    json kept = json::array();
     StageMapSettings map;
     for (size_t i = 0; i < taskList.size(); ++i) {
         BaseJsonTaskObject record;
         try {
+            if (!runsInMode(taskList[i], playMode)) continue;
             kavro::parseJsonTask(taskList[i], record, map);
         } catch (const ScriptError& e) {
             throw ScriptError("[" + std::to_string(i) + "]: " + e.what());
         }
         records.push_back(std::move(record));
+        kept.push_back(taskList[i]);
     }
+    // The warm-up reads the list too; it sees the tasks of this mode only.
+    taskList = std::move(kept);
     tasks = std::move(records);
     mapSettings = std::move(map);
 }

@@ -22,16 +22,19 @@ public:
     // From the last CREATE_MAP task read; empty and 0 until then.
     StageMapSettings mapSettings;
 
-    // Takes config["map_data"][stageIndex]["bossTasks"] when `bossReplay`, else ["tasks"], and reads it. Never
-    // throws: a stage that cannot be read leaves no records (never part of a script), sets the state and one
-    // message naming the stage, and prints that message once.
-    bool load(const nlohmann::json& config, int stageIndex, bool bossReplay);
-    // The model's configuration, current stage and boss-replay flag.
+    // Takes config["map_data"][stageIndex]["bossTasks"] when `bossReplay`, else ["tasks"], and reads the tasks
+    // of `playMode` (1 easy, 2 hard, 0 every task). Never throws: a stage that cannot be read leaves no records
+    // (never part of a script), sets the state and one message naming the stage, and prints that message once.
+    bool load(const nlohmann::json& config, int stageIndex, bool bossReplay, int playMode = 0);
+    // The model's configuration, current stage, boss-replay flag and play mode.
     bool load(const GameModel& model);
 
-    // Converts `taskList` into `tasks` and `mapSettings`, all or nothing. Throws ScriptError naming the task's
-    // index in the list.
-    void parseJsonTaskList();
+    // Converts `taskList` into `tasks` and `mapSettings`, all or nothing, after dropping the top-level tasks
+    // whose "mode" names the other play mode. Throws ScriptError naming the task's index in the list.
+    void parseJsonTaskList(int playMode = 0);
+    // Whether a top-level task runs in `playMode`: a task without "mode" runs in both, "easy" or "hard" in that
+    // one only. Throws ScriptError for any other "mode".
+    static bool runsInMode(const nlohmann::json& task, int playMode);
     // One task object into `out`, CREATE_MAP values into `mapSettings`. Throws ScriptError.
     void parseJsonTask(const nlohmann::json& task, BaseJsonTaskObject& out) {
         kavro::parseJsonTask(task, out, mapSettings);

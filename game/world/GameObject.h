@@ -121,6 +121,8 @@ public:
     float explodeTimer = 0.f;
     bool checkInSceneOn = false;
     bool notifyStartMoving = false;
+    // Spawned by a stage as an enemy and not yet counted as shot down or flown off (the stage statistics).
+    bool countsAsEnemy = false;
     int32_t team = TEAM_NEUTRAL;
     KEffectType explodeEffect = NO_EFFECT;
     KGameLayerType layer = AIR_LAYERS;

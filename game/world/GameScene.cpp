@@ -534,6 +534,13 @@ void GameScene::detachQueued() {
             debugPaths.erase(path);
         }
         removeElement(objects, o);
+        if (o->countsAsEnemy) {
+            o->countsAsEnemy = false;
+            if (o->hp <= 0.f)
+                ++stats.killed;
+            else
+                ++stats.escaped;
+        }
         if (o->isComponent) continue;
         if (o->inGamePooled) pool->addToInGamePool(o);
         o->removeFromParentAndCleanup(true);

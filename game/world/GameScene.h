@@ -142,6 +142,16 @@ public:
     static constexpr float WIN_POPUP_AFTER = 9.f;
     static constexpr float ZOOM_DURATION = 0.5f;
 
+    // What a stage run sums up: enemies the catalogue spawned, shot down or let fly off, and the damage the
+    // player's plane took.
+    struct StageStats {
+        int spawned = 0;
+        int killed = 0;
+        int escaped = 0;
+        float damageTaken = 0.f;
+    };
+    StageStats stats;
+
     float stageTime = 0.f;
     bool endZoom = false;
     float zoomClock = 0.f;

@@ -35,7 +35,7 @@ bool isBackground(const Shot& s, Vec2 p) {
 
 std::string packagedConfigText() {
     std::string text;
-    engine::FileUtils::getInstance().readFile(std::string(BRONTEL_TEST_SOURCE_DIR) + "/assets/data/config.json", text,
+    engine::FileUtils::getInstance().readFile(std::string(BRONTEL_TEST_CONFIG_JSON), text,
                                               nullptr);
     return text;
 }

@@ -12,7 +12,7 @@ using kavro::GameModel;
 using State = GameModel::ConfigState;
 
 std::string packagedConfig() {
-    return testing_support::ScratchDir::read(std::string(BRONTEL_TEST_SOURCE_DIR) + "/assets/data/config.json");
+    return testing_support::ScratchDir::read(std::string(BRONTEL_TEST_CONFIG_JSON));
 }
 
 // Each test serves its own data/config.json from a temporary asset folder.

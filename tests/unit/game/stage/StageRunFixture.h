@@ -130,7 +130,7 @@ protected:
     static const nlohmann::json& packagedConfig() {
         static const nlohmann::json config = [] {
             std::string text;
-            engine::FileUtils::getInstance().readFile(std::string(BRONTEL_TEST_SOURCE_DIR) + "/assets/data/config.json",
+            engine::FileUtils::getInstance().readFile(std::string(BRONTEL_TEST_CONFIG_JSON),
                                                       text, nullptr);
             return nlohmann::json::parse(text, nullptr, false);
         }();

@@ -1,0 +1,356 @@
+#include "game/pilot/AutoPilot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Director.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/ui/Button.h"
+#include "game/app/GameConfig.h"
+#include "game/app/GameUtils.h"
+#include "game/combat/Bullet.h"
+#include "game/combat/Character.h"
+#include "game/items/GameItem.h"
+#include "game/items/Inventory.h"
+#include "game/items/ItemObject.h"
+#include "game/model/GameModel.h"
+#include "game/stage/InGame.h"
+#include "game/stage/KGameItemType.h"
+#include "game/world/GameLayers.h"
+#include "game/world/GameScene.h"
+
+namespace kavro {
+
+namespace {
+
+// The finger rests near the bottom edge: the plane flies at a fixed height whatever the finger's height, and
+// down there it never lands on the item slots, which open around the plane.
+constexpr float FINGER_HEIGHT = 0.04f;  // of the screen height
+constexpr float HORIZON = 0.7f;         // seconds of game time a threat is followed ahead
+constexpr float SAMPLE_STEP = 0.05f;
+constexpr float MARGIN = 14.f;  // design units of room kept around the plane's hit box
+constexpr int CANDIDATES = 41;
+constexpr float DANGER_COST = 40.f;
+constexpr float MOVE_COST = 0.0008f;
+constexpr float CENTRE_COST = 0.0003f;
+constexpr float STAY_BONUS = 0.15f;
+constexpr float INVENTORY_OPEN_WAIT = 0.4f;  // real seconds: the slots fade in over 0.3 s
+constexpr float INVENTORY_GIVE_UP = 1.5f;
+constexpr float ITEM_COOLDOWN = 3.f;
+
+float realSeconds(float dt) {
+    const float scale = engine::Director::getInstance()->getTimeScale();
+    return scale > 0.f ? dt / scale : dt;
+}
+
+}  // namespace
+
+AutoPilot::AutoPilot(Skill skill) : skill_(skill) {
+    threats_.reserve(512);
+    targets_.reserve(256);
+    seen_.reserve(512);
+    seenNext_.reserve(512);
+}
+
+void AutoPilot::resetForScene(GameScene* scene) {
+    scene_ = scene;
+    phase_ = Phase::STEER;
+    fingerDown_ = false;
+    tappedSlot_ = nullptr;
+    phaseClock_ = 0.f;
+    itemCooldown_ = 0.f;
+    lifts_ = 0;
+    itemsUsed_ = 0;
+    seen_.clear();
+}
+
+engine::Vec2 AutoPilot::sceneToWorld(const engine::Vec2& p) const {
+    engine::Node* space = GameUtils::gameScene ? static_cast<engine::Node*>(GameUtils::gameScene) : scene_;
+    return space ? space->convertToWorldSpace(p) : p;
+}
+
+engine::Vec2 AutoPilot::toScene(const GameObject* obj) const {
+    const engine::Node* parent = obj->getParent();
+    if (!parent || !scene_) return obj->getPosition();
+    engine::Node* space = GameUtils::gameScene ? static_cast<engine::Node*>(GameUtils::gameScene) : scene_;
+    return space->convertToNodeSpace(parent->convertToWorldSpace(obj->getPosition()));
+}
+
+engine::Vec2 AutoPilot::velocityOf(const GameObject* obj, const engine::Vec2& pos, float dt) {
+    engine::Vec2 vel;
+    bool known = false;
+    if (dt > 0.f)
+        for (const Seen& s : seen_)
+            if (s.obj == obj) {
+                vel = (pos - s.pos) * (1.f / dt);
+                known = true;
+                break;
+            }
+    if (!known)
+        if (auto* b = dynamic_cast<const Bullet*>(obj)) {
+            GameUtils::rotToNormal(b->getRotation(), vel);
+            vel = vel * b->info.speed;
+        }
+    if (seenNext_.size() < seenNext_.capacity()) seenNext_.push_back(Seen{obj, pos});
+    return vel;
+}
+
+void AutoPilot::press(const engine::Vec2& world) {
+    engine::EventDispatcher::getInstance().touchBegan(TOUCH_ID, world);
+    fingerDown_ = true;
+    fingerAt_ = world;
+}
+
+void AutoPilot::drag(const engine::Vec2& world) {
+    if (world == fingerAt_) return;
+    engine::EventDispatcher::getInstance().touchMoved(TOUCH_ID, world);
+    fingerAt_ = world;
+}
+
+void AutoPilot::lift(const engine::Vec2& world) {
+    engine::EventDispatcher::getInstance().touchEnded(TOUCH_ID, world);
+    fingerDown_ = false;
+}
+
+// --- seeing ----------------------------------------------------------------------------
+
+void AutoPilot::look(GameScene* scene, Character* plane, float dt) {
+    threats_.clear();
+    targets_.clear();
+    seenNext_.clear();
+    liveEnemies_ = 0;
+    InGame* run = scene->getStageRun();
+    bossFight_ = run && run->isBossFight;
+
+    planePos_ = plane->getPosition();
+    const engine::Size& ps = plane->getContentSize();
+    planeHalf_ = engine::Vec2(0.35f * ps.width, 0.25f * ps.height);
+    minX_ = plane->minX;
+    maxX_ = plane->maxX;
+    const float scale = engine::Director::getInstance()->getTimeScale();
+    planeSpeed_ = 2.f * GameUtils::SCREEN_H / (scale > 0.f ? scale : 1.f);
+    bulletSpeed_ = GameConfig::bulletMoveSpeed > 0.f ? GameConfig::bulletMoveSpeed : 1.4f * GameUtils::SCREEN_H;
+
+    const float reachY = planeHalf_.y + MARGIN;
+    auto addThreat = [&](const engine::Vec2& pos, const engine::Vec2& vel, const engine::Vec2& half, float weight) {
+        // Only what can come level with the plane within the horizon matters.
+        const float gap = std::fabs(pos.y - planePos_.y) - half.y - reachY;
+        if (gap > std::fabs(vel.y) * HORIZON) return;
+        if (threats_.size() < threats_.capacity()) threats_.push_back(Threat{pos, vel, half, weight});
+    };
+
+    for (GameObject* o : scene->objects) {
+        if (o == plane || !o->active) continue;
+        if (auto* pickup = dynamic_cast<ItemObject*>(o)) {
+            if (pickup->pickedUp) continue;
+            const engine::Vec2 pos = toScene(o);
+            const engine::Vec2 vel = velocityOf(o, pos, dt);
+            if (targets_.size() < targets_.capacity())
+                targets_.push_back(Target{pos, vel, 0.5f * o->getContentSize().width, 6.f, true});
+            continue;
+        }
+        if (o->team != GameObject::TEAM_ENEMY) continue;
+        const engine::Vec2 pos = toScene(o);
+        const engine::Vec2 vel = velocityOf(o, pos, dt);
+        const engine::Size& s = o->getContentSize();
+        const float sx = std::fabs(o->getScaleX()), sy = std::fabs(o->getScaleY());
+        const engine::Vec2 half(0.35f * s.width * sx, 0.3f * s.height * sy);
+        if (dynamic_cast<Bullet*>(o)) continue;  // projectiles are taken from the bullet layer below
+        if (o->contactDamage > 0) addThreat(pos, vel, half, static_cast<float>(o->contactDamage));
+        if (!o->inScene) continue;
+        ++liveEnemies_;
+        if (pos.y <= planePos_.y + planeHalf_.y) continue;  // the guns only fire ahead
+        const float urgency = std::clamp(1.f - (pos.y - planePos_.y) / (0.8f * GameUtils::SCREEN_H), 0.f, 1.f);
+        const float wounded = o->maxHp > 0.f ? 1.f - std::clamp(o->hp / o->maxHp, 0.f, 1.f) : 0.f;
+        const float leaving = vel.y < 0.f ? 1.f : 0.f;
+        const float value = 1.f + 2.f * urgency * leaving + wounded + (bossFight_ ? 1.f : 0.f);
+        if (targets_.size() < targets_.capacity()) targets_.push_back(Target{pos, vel, half.x, value, false});
+    }
+
+    if (GameLayers* layers = scene->airLayers)
+        if (engine::Node* bullets = layers->bulletLayer)
+            for (engine::Node* n : bullets->getChildren()) {
+                auto* b = dynamic_cast<Bullet*>(n);
+                if (!b || !b->active || b->team != GameObject::TEAM_ENEMY) continue;
+                const engine::Vec2 pos = toScene(b);
+                const engine::Vec2 vel = velocityOf(b, pos, dt);
+                const engine::Size& s = b->getContentSize();
+                const engine::Vec2 half(0.5f * s.width * b->info.hitRect.width * std::fabs(b->getScaleX()),
+                                        0.5f * s.height * b->info.hitRect.height * std::fabs(b->getScaleY()));
+                addThreat(pos, vel, half, std::max(1.f, b->info.damage));
+            }
+    seen_.swap(seenNext_);
+}
+
+// --- deciding --------------------------------------------------------------------------
+
+float AutoPilot::dangerAt(float x0, float x) const {
+    const float dir = x > x0 ? 1.f : -1.f;
+    const float dist = std::fabs(x - x0);
+    float danger = 0.f;
+    for (const Threat& t : threats_) {
+        const float reachX = planeHalf_.x + t.half.x + MARGIN;
+        const float reachY = planeHalf_.y + t.half.y + MARGIN;
+        for (float s = 0.f; s <= HORIZON; s += SAMPLE_STEP) {
+            const float px = x0 + dir * std::min(dist, planeSpeed_ * s);
+            const float tx = t.pos.x + t.vel.x * s;
+            const float ty = t.pos.y + t.vel.y * s;
+            if (std::fabs(tx - px) < reachX && std::fabs(ty - planePos_.y) < reachY) {
+                // What is close in time counts most: there is less room to answer it later.
+                danger += t.weight * (1.5f - s);
+                break;
+            }
+        }
+    }
+    return danger;
+}
+
+float AutoPilot::valueAt(float x) const {
+    float value = 0.f;
+    for (const Target& t : targets_) {
+        float ahead;
+        if (t.pickup) {
+            // A pickup drifts down onto the plane's row.
+            if (t.vel.y >= -1.f || t.pos.y < planePos_.y - planeHalf_.y) continue;
+            ahead = (t.pos.y - planePos_.y) / -t.vel.y;
+            if (ahead > 2.5f) continue;
+        } else {
+            ahead = std::min((t.pos.y - planePos_.y) / bulletSpeed_, 1.f);
+        }
+        const float tx = t.pos.x + t.vel.x * ahead;
+        const float reach = t.halfWidth * 0.8f + (t.pickup ? planeHalf_.x : 8.f);
+        const float off = std::fabs(x - tx);
+        if (off < reach) value += t.value * (1.f - 0.5f * off / reach);
+    }
+    return value;
+}
+
+float AutoPilot::chooseX(const Character* plane) const {
+    (void)plane;
+    const float x0 = planePos_.x;
+    const float centre = 0.5f * GameUtils::SCREEN_W;
+    float bestX = x0, bestCost = 1e30f;
+    auto consider = [&](float x, float bonus) {
+        x = std::clamp(x, minX_, maxX_);
+        const float cost = DANGER_COST * dangerAt(x0, x) - valueAt(x) + MOVE_COST * std::fabs(x - x0) +
+                           CENTRE_COST * std::fabs(x - centre) - bonus;
+        if (cost < bestCost) {
+            bestCost = cost;
+            bestX = x;
+        }
+    };
+    consider(targetX_, STAY_BONUS);
+    consider(x0, 0.f);
+    for (int i = 0; i < CANDIDATES; ++i)
+        consider(minX_ + (maxX_ - minX_) * static_cast<float>(i) / static_cast<float>(CANDIDATES - 1), 0.f);
+    for (const Target& t : targets_) {
+        const float ahead = t.pickup ? 0.f : std::min((t.pos.y - planePos_.y) / bulletSpeed_, 1.f);
+        consider(t.pos.x + t.vel.x * ahead, 0.f);
+    }
+    return bestX;
+}
+
+InventorySlot* AutoPilot::slotToUse(GameScene* scene, const Character* plane) const {
+    if (!scene->inventory || itemCooldown_ > 0.f || plane->slowMotionCount >= plane->maxSlowMotionCount) return nullptr;
+    const bool fighting = bossFight_ ? liveEnemies_ >= 1 : liveEnemies_ >= 3;
+    for (InventorySlot* slot : scene->inventory->getSlots()) {
+        GameItem* item = slot->getItem();
+        if (!item || !item->getData()) continue;
+        const int32_t type = item->getData()->type;
+        if (const int total = SkillItem::hpItemTotal(type)) {
+            if (plane->hp < 0.5f * static_cast<float>(total) && plane->hp < 0.5f * plane->maxHp) return slot;
+            continue;
+        }
+        if (type == KGameItemTypes::MILITARY_CALL_1 || type == KGameItemTypes::MILITARY_CALL_2) {
+            if (liveEnemies_ >= 5 || (bossFight_ && liveEnemies_ >= 1)) return slot;
+            continue;
+        }
+        if (fighting) return slot;  // weapons: more fire while there is something to hit
+    }
+    return nullptr;
+}
+
+// --- acting ----------------------------------------------------------------------------
+
+void AutoPilot::step(float dt) {
+    GameScene* scene = GameScene::running();
+    if (scene != scene_) resetForScene(scene);
+    if (!scene || scene->isPaused) return;
+    Character* plane = scene->character;
+    InGame* run = scene->getStageRun();
+    if (!plane || !plane->active || !plane->controlEnabled || !plane->touchListener) return;
+    if (run && run->isStageOver) return;
+
+    const float real = realSeconds(dt);
+    const float fingerY = FINGER_HEIGHT * GameUtils::SCREEN_H;
+    if (skill_ == Skill::PASSIVE) {
+        if (!fingerDown_) press(sceneToWorld(engine::Vec2(0.5f * GameUtils::SCREEN_W, fingerY)));
+        return;
+    }
+
+    look(scene, plane, dt);
+    itemCooldown_ = std::max(0.f, itemCooldown_ - real);
+    phaseClock_ += real;
+
+    switch (phase_) {
+        case Phase::STEER: {
+            const float x = chooseX(plane);
+            targetX_ = x;
+            const engine::Vec2 finger = sceneToWorld(engine::Vec2(x, fingerY));
+            if (!fingerDown_) {
+                press(finger);
+                return;
+            }
+            drag(finger);
+            InventorySlot* want = slotToUse(scene, plane);
+            if (want && dangerAt(planePos_.x, planePos_.x) == 0.f) {
+                lift(fingerAt_);
+                ++lifts_;
+                tappedSlot_ = want;
+                phase_ = Phase::LIFTED;
+                phaseClock_ = 0.f;
+            }
+            return;
+        }
+        case Phase::LIFTED: {
+            Inventory* inv = scene->inventory;
+            engine::Node* group = inv ? inv->getContainer() : nullptr;
+            const bool open = group && group->isVisible() && inv->fadeState == 0 && phaseClock_ >= INVENTORY_OPEN_WAIT;
+            if (!open && phaseClock_ < INVENTORY_GIVE_UP) return;
+            InventorySlot* slot = open && tappedSlot_ && tappedSlot_->getItem() ? tappedSlot_ : nullptr;
+            engine::ui::Button* button = slot ? slot->getButton() : nullptr;
+            if (!button) {
+                press(sceneToWorld(engine::Vec2(targetX_, fingerY)));
+                phase_ = Phase::STEER;
+                return;
+            }
+            const engine::Size& bs = button->getContentSize();
+            press(button->convertToWorldSpace(engine::Vec2(0.5f * bs.width, 0.5f * bs.height)));
+            if (plane->fingerDown) {
+                // The plane took the touch instead of the slot: fly on.
+                phase_ = Phase::STEER;
+                return;
+            }
+            phase_ = Phase::TAPPED;
+            return;
+        }
+        case Phase::TAPPED: {
+            lift(fingerAt_);
+            Inventory* inv = scene->inventory;
+            engine::Node* bubble = inv ? inv->getItemCon() : nullptr;
+            if (inv && bubble && inv->getActiveSlot() == tappedSlot_ && tappedSlot_ && tappedSlot_->getItem()) {
+                // Touching the bubble uses the chosen item, ends the slow motion and steers again from there.
+                press(sceneToWorld(planePos_ + bubble->getPosition()));
+                ++itemsUsed_;
+            } else {
+                press(sceneToWorld(engine::Vec2(targetX_, fingerY)));
+            }
+            itemCooldown_ = ITEM_COOLDOWN;
+            tappedSlot_ = nullptr;
+            phase_ = Phase::STEER;
+            return;
+        }
+    }
+}
+
+}  // namespace kavro
