@@ -2,12 +2,14 @@
 # stage order, and its reference digest is taken from the assembled bytes. The sources are configure
 # dependencies, so editing a stage and rebuilding keeps the integrity check honest.
 set(BRONTEL_CONFIG_VERSION "1.0.0")
+# A designer may build the game around another folder of stage files (stage_01.json ... stage_12.json).
+set(BRONTEL_STAGE_DIR "${CMAKE_SOURCE_DIR}/assets/data/stages" CACHE PATH "Folder of the stage source files")
 set(BRONTEL_STAGE_SOURCES "")
 foreach(n RANGE 1 12)
   if(n LESS 10)
     set(n "0${n}")
   endif()
-  list(APPEND BRONTEL_STAGE_SOURCES "${CMAKE_SOURCE_DIR}/assets/data/stages/stage_${n}.json")
+  list(APPEND BRONTEL_STAGE_SOURCES "${BRONTEL_STAGE_DIR}/stage_${n}.json")
 endforeach()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${BRONTEL_STAGE_SOURCES})
 

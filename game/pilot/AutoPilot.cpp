@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/core/Director.h"
 #include "engine/input/EventDispatcher.h"
@@ -10,6 +12,7 @@
 #include "game/app/GameUtils.h"
 #include "game/combat/Bullet.h"
 #include "game/combat/Character.h"
+#include "game/combat/GameComponent.h"
 #include "game/items/GameItem.h"
 #include "game/items/Inventory.h"
 #include "game/items/ItemObject.h"
@@ -18,6 +21,7 @@
 #include "game/stage/KGameItemType.h"
 #include "game/world/GameLayers.h"
 #include "game/world/GameScene.h"
+#include "game/world/KRect.h"
 
 namespace kavro {
 
@@ -33,10 +37,12 @@ constexpr int CANDIDATES = 41;
 constexpr float DANGER_COST = 40.f;
 constexpr float MOVE_COST = 0.0008f;
 constexpr float CENTRE_COST = 0.0003f;
-constexpr float STAY_BONUS = 0.15f;
+constexpr float COMMIT_MARGIN = 0.6f;
 constexpr float INVENTORY_OPEN_WAIT = 0.4f;  // real seconds: the slots fade in over 0.3 s
 constexpr float INVENTORY_GIVE_UP = 1.5f;
 constexpr float ITEM_COOLDOWN = 3.f;
+constexpr float FIGHT_HP = 60.f;  // enemy hit points on screen worth a weapon item
+constexpr int32_t LOW_SHOTS = 60;
 
 float realSeconds(float dt) {
     const float scale = engine::Director::getInstance()->getTimeScale();
@@ -46,6 +52,8 @@ float realSeconds(float dt) {
 }  // namespace
 
 AutoPilot::AutoPilot(Skill skill) : skill_(skill) {
+    // BRONTEL_PILOT_TRACE=1 prints each decision on stderr, 2 also what the pilot counted as threats.
+    if (const char* t = std::getenv("BRONTEL_PILOT_TRACE")) trace_ = std::atoi(t);
     threats_.reserve(512);
     targets_.reserve(256);
     seen_.reserve(512);
@@ -67,13 +75,6 @@ void AutoPilot::resetForScene(GameScene* scene) {
 engine::Vec2 AutoPilot::sceneToWorld(const engine::Vec2& p) const {
     engine::Node* space = GameUtils::gameScene ? static_cast<engine::Node*>(GameUtils::gameScene) : scene_;
     return space ? space->convertToWorldSpace(p) : p;
-}
-
-engine::Vec2 AutoPilot::toScene(const GameObject* obj) const {
-    const engine::Node* parent = obj->getParent();
-    if (!parent || !scene_) return obj->getPosition();
-    engine::Node* space = GameUtils::gameScene ? static_cast<engine::Node*>(GameUtils::gameScene) : scene_;
-    return space->convertToNodeSpace(parent->convertToWorldSpace(obj->getPosition()));
 }
 
 engine::Vec2 AutoPilot::velocityOf(const GameObject* obj, const engine::Vec2& pos, float dt) {
@@ -114,17 +115,47 @@ void AutoPilot::lift(const engine::Vec2& world) {
 
 // --- seeing ----------------------------------------------------------------------------
 
+namespace {
+
+void growBox(const engine::AffineTransform& toField, const kcom::KRect& r, engine::Vec2& lo, engine::Vec2& hi) {
+    const engine::Vec2 corners[4] = {
+        {r.x, r.y}, {r.x + r.width, r.y}, {r.x, r.y + r.height}, {r.x + r.width, r.y + r.height}};
+    for (const engine::Vec2& c : corners) {
+        const engine::Vec2 w = toField.apply(c);
+        lo.x = std::min(lo.x, w.x);
+        lo.y = std::min(lo.y, w.y);
+        hi.x = std::max(hi.x, w.x);
+        hi.y = std::max(hi.y, w.y);
+    }
+}
+
+}  // namespace
+
+// The box around what the object collides with (its hit shapes, else its hit rectangle), in battlefield space.
+void AutoPilot::hitBox(const GameObject* o, engine::Vec2& centre, engine::Vec2& half) {
+    const engine::AffineTransform& toField = o->bodyToBattlefield();
+    engine::Vec2 lo(1e30f, 1e30f), hi(-1e30f, -1e30f);
+    bool any = false;
+    for (const auto& shape : o->hitShapes)
+        if (shape && shape->type == kcom::KShape::TYPE_RECT) {
+            growBox(toField, static_cast<const kcom::KRect&>(*shape), lo, hi);
+            any = true;
+        }
+    if (!any) growBox(toField, o->rect, lo, hi);
+    centre = (lo + hi) * 0.5f;
+    half = (hi - lo) * 0.5f;
+}
+
 void AutoPilot::look(GameScene* scene, Character* plane, float dt) {
     threats_.clear();
     targets_.clear();
     seenNext_.clear();
     liveEnemies_ = 0;
+    enemyHpOnScreen_ = 0.f;
     InGame* run = scene->getStageRun();
     bossFight_ = run && run->isBossFight;
 
-    planePos_ = plane->getPosition();
-    const engine::Size& ps = plane->getContentSize();
-    planeHalf_ = engine::Vec2(0.35f * ps.width, 0.25f * ps.height);
+    hitBox(plane, planePos_, planeHalf_);
     minX_ = plane->minX;
     maxX_ = plane->maxX;
     const float scale = engine::Director::getInstance()->getTimeScale();
@@ -140,25 +171,24 @@ void AutoPilot::look(GameScene* scene, Character* plane, float dt) {
     };
 
     for (GameObject* o : scene->objects) {
-        if (o == plane || !o->active) continue;
+        if (o == plane || !o->active || o->isComponent) continue;
         if (auto* pickup = dynamic_cast<ItemObject*>(o)) {
             if (pickup->pickedUp) continue;
-            const engine::Vec2 pos = toScene(o);
+            engine::Vec2 pos, half;
+            hitBox(o, pos, half);
             const engine::Vec2 vel = velocityOf(o, pos, dt);
-            if (targets_.size() < targets_.capacity())
-                targets_.push_back(Target{pos, vel, 0.5f * o->getContentSize().width, 6.f, true});
+            if (targets_.size() < targets_.capacity()) targets_.push_back(Target{pos, vel, half.x, 6.f, true});
             continue;
         }
         if (o->team != GameObject::TEAM_ENEMY) continue;
-        const engine::Vec2 pos = toScene(o);
-        const engine::Vec2 vel = velocityOf(o, pos, dt);
-        const engine::Size& s = o->getContentSize();
-        const float sx = std::fabs(o->getScaleX()), sy = std::fabs(o->getScaleY());
-        const engine::Vec2 half(0.35f * s.width * sx, 0.3f * s.height * sy);
         if (dynamic_cast<Bullet*>(o)) continue;  // projectiles are taken from the bullet layer below
+        engine::Vec2 pos, half;
+        hitBox(o, pos, half);
+        const engine::Vec2 vel = velocityOf(o, pos, dt);
         if (o->contactDamage > 0) addThreat(pos, vel, half, static_cast<float>(o->contactDamage));
         if (!o->inScene) continue;
         ++liveEnemies_;
+        enemyHpOnScreen_ += o->hp;
         if (pos.y <= planePos_.y + planeHalf_.y) continue;  // the guns only fire ahead
         const float urgency = std::clamp(1.f - (pos.y - planePos_.y) / (0.8f * GameUtils::SCREEN_H), 0.f, 1.f);
         const float wounded = o->maxHp > 0.f ? 1.f - std::clamp(o->hp / o->maxHp, 0.f, 1.f) : 0.f;
@@ -172,11 +202,13 @@ void AutoPilot::look(GameScene* scene, Character* plane, float dt) {
             for (engine::Node* n : bullets->getChildren()) {
                 auto* b = dynamic_cast<Bullet*>(n);
                 if (!b || !b->active || b->team != GameObject::TEAM_ENEMY) continue;
-                const engine::Vec2 pos = toScene(b);
+                engine::Vec2 pos, half;
+                // Most projectiles hit with their centre point; the others with their hit rectangle.
+                if (b->pointCollider == 1)
+                    pos = b->getPosition();
+                else
+                    hitBox(b, pos, half);
                 const engine::Vec2 vel = velocityOf(b, pos, dt);
-                const engine::Size& s = b->getContentSize();
-                const engine::Vec2 half(0.5f * s.width * b->info.hitRect.width * std::fabs(b->getScaleX()),
-                                        0.5f * s.height * b->info.hitRect.height * std::fabs(b->getScaleY()));
                 addThreat(pos, vel, half, std::max(1.f, b->info.damage));
             }
     seen_.swap(seenNext_);
@@ -187,17 +219,30 @@ void AutoPilot::look(GameScene* scene, Character* plane, float dt) {
 float AutoPilot::dangerAt(float x0, float x) const {
     const float dir = x > x0 ? 1.f : -1.f;
     const float dist = std::fabs(x - x0);
+    auto planeX = [&](float t) { return x0 + dir * std::min(dist, planeSpeed_ * t); };
     float danger = 0.f;
     for (const Threat& t : threats_) {
         const float reachX = planeHalf_.x + t.half.x + MARGIN;
         const float reachY = planeHalf_.y + t.half.y + MARGIN;
-        for (float s = 0.f; s <= HORIZON; s += SAMPLE_STEP) {
-            const float px = x0 + dir * std::min(dist, planeSpeed_ * s);
-            const float tx = t.pos.x + t.vel.x * s;
-            const float ty = t.pos.y + t.vel.y * s;
-            if (std::fabs(tx - px) < reachX && std::fabs(ty - planePos_.y) < reachY) {
+        // The stretch of time in which the threat is level with the plane, clipped to the horizon.
+        const float dy = t.pos.y - planePos_.y;
+        float from = 0.f, to = HORIZON;
+        if (std::fabs(t.vel.y) > 1.f) {
+            float a = (dy - reachY) / -t.vel.y, b = (dy + reachY) / -t.vel.y;
+            if (a > b) std::swap(a, b);
+            from = std::max(from, a);
+            to = std::min(to, b);
+        } else if (std::fabs(dy) >= reachY) {
+            continue;
+        }
+        if (from > to) continue;
+        // Both move along straight lines (the plane's bends once, where it arrives): a few samples suffice.
+        const float arrive = planeSpeed_ > 0.f ? dist / planeSpeed_ : 0.f;
+        float samples[4] = {from, to, 0.5f * (from + to), std::clamp(arrive, from, to)};
+        for (float s : samples) {
+            if (std::fabs(t.pos.x + t.vel.x * s - planeX(s)) < reachX) {
                 // What is close in time counts most: there is less room to answer it later.
-                danger += t.weight * (1.5f - s);
+                danger += t.weight * (1.5f - from);
                 break;
             }
         }
@@ -225,34 +270,54 @@ float AutoPilot::valueAt(float x) const {
     return value;
 }
 
-float AutoPilot::chooseX(const Character* plane) const {
-    (void)plane;
-    const float x0 = planePos_.x;
+float AutoPilot::costAt(float x0, float x) const {
     const float centre = 0.5f * GameUtils::SCREEN_W;
+    return DANGER_COST * dangerAt(x0, x) - valueAt(x) + MOVE_COST * std::fabs(x - x0) +
+           CENTRE_COST * std::fabs(x - centre);
+}
+
+float AutoPilot::chooseX() const {
+    const float x0 = planePos_.x;
     float bestX = x0, bestCost = 1e30f;
-    auto consider = [&](float x, float bonus) {
+    auto consider = [&](float x) {
         x = std::clamp(x, minX_, maxX_);
-        const float cost = DANGER_COST * dangerAt(x0, x) - valueAt(x) + MOVE_COST * std::fabs(x - x0) +
-                           CENTRE_COST * std::fabs(x - centre) - bonus;
+        const float cost = costAt(x0, x);
         if (cost < bestCost) {
             bestCost = cost;
             bestX = x;
         }
     };
-    consider(targetX_, STAY_BONUS);
-    consider(x0, 0.f);
+    consider(x0);
     for (int i = 0; i < CANDIDATES; ++i)
-        consider(minX_ + (maxX_ - minX_) * static_cast<float>(i) / static_cast<float>(CANDIDATES - 1), 0.f);
+        consider(minX_ + (maxX_ - minX_) * static_cast<float>(i) / static_cast<float>(CANDIDATES - 1));
     for (const Target& t : targets_) {
         const float ahead = t.pickup ? 0.f : std::min((t.pos.y - planePos_.y) / bulletSpeed_, 1.f);
-        consider(t.pos.x + t.vel.x * ahead, 0.f);
+        consider(t.pos.x + t.vel.x * ahead);
     }
+    // Keep to the plan unless another place is clearly better: a pilot that changes its mind every frame
+    // hovers between two answers and takes what both avoid.
+    const float kept = std::clamp(targetX_, minX_, maxX_);
+    if (costAt(x0, kept) <= bestCost + COMMIT_MARGIN) return kept;
     return bestX;
+}
+
+// Whether a weapon item would be worth firing now: not weaker than what its guns fire, unless that runs out.
+bool AutoPilot::weaponHelps(const Character* plane, const GameItem* item) {
+    auto* weapon = dynamic_cast<const BulletItem*>(item);
+    if (!weapon || !weapon->getBulletData()) return false;
+    for (const KBulletInfo& spec : weapon->getBulletData()->bullets) {
+        auto* gun = dynamic_cast<const GameComponent*>(
+            const_cast<Character*>(plane)->getComponent(static_cast<char>(spec.componentIndex)));
+        if (!gun) continue;
+        const bool runningOut = gun->shotsLeft >= 0 && gun->shotsLeft < LOW_SHOTS;
+        if (gun->currentInfo.damage <= spec.damage || runningOut) return true;
+    }
+    return false;
 }
 
 InventorySlot* AutoPilot::slotToUse(GameScene* scene, const Character* plane) const {
     if (!scene->inventory || itemCooldown_ > 0.f || plane->slowMotionCount >= plane->maxSlowMotionCount) return nullptr;
-    const bool fighting = bossFight_ ? liveEnemies_ >= 1 : liveEnemies_ >= 3;
+    const bool fighting = enemyHpOnScreen_ >= (bossFight_ ? 1.f : FIGHT_HP);
     for (InventorySlot* slot : scene->inventory->getSlots()) {
         GameItem* item = slot->getItem();
         if (!item || !item->getData()) continue;
@@ -262,10 +327,11 @@ InventorySlot* AutoPilot::slotToUse(GameScene* scene, const Character* plane) co
             continue;
         }
         if (type == KGameItemTypes::MILITARY_CALL_1 || type == KGameItemTypes::MILITARY_CALL_2) {
-            if (liveEnemies_ >= 5 || (bossFight_ && liveEnemies_ >= 1)) return slot;
+            if (liveEnemies_ >= 5 || enemyHpOnScreen_ >= 3.f * FIGHT_HP || (bossFight_ && liveEnemies_ >= 1))
+                return slot;
             continue;
         }
-        if (fighting) return slot;  // weapons: more fire while there is something to hit
+        if (fighting && weaponHelps(plane, item)) return slot;
     }
     return nullptr;
 }
@@ -294,8 +360,17 @@ void AutoPilot::step(float dt) {
 
     switch (phase_) {
         case Phase::STEER: {
-            const float x = chooseX(plane);
+            const float x = chooseX();
             targetX_ = x;
+            if (trace_ > 0)
+                std::fprintf(stderr, "pilot t=%.2f x0=%.0f -> %.0f threats=%zu targets=%zu d0=%.1f dx=%.1f hp=%.0f\n",
+                             scene->getStageRun() ? scene->getStageRun()->stageTime : 0.f, planePos_.x, x,
+                             threats_.size(), targets_.size(), dangerAt(planePos_.x, planePos_.x),
+                             dangerAt(planePos_.x, x), plane->hp);
+            if (trace_ > 1)
+                for (const Threat& t : threats_)
+                    std::fprintf(stderr, "   threat p=(%.0f,%.0f) v=(%.0f,%.0f) half=(%.0f,%.0f) w=%.0f\n", t.pos.x,
+                                 t.pos.y, t.vel.x, t.vel.y, t.half.x, t.half.y, t.weight);
             const engine::Vec2 finger = sceneToWorld(engine::Vec2(x, fingerY));
             if (!fingerDown_) {
                 press(finger);
@@ -306,6 +381,7 @@ void AutoPilot::step(float dt) {
             if (want && dangerAt(planePos_.x, planePos_.x) == 0.f) {
                 lift(fingerAt_);
                 ++lifts_;
+                if (trace_ > 0) std::fprintf(stderr, "pilot: lifts the finger for an item\n");
                 tappedSlot_ = want;
                 phase_ = Phase::LIFTED;
                 phaseClock_ = 0.f;
@@ -340,8 +416,9 @@ void AutoPilot::step(float dt) {
             engine::Node* bubble = inv ? inv->getItemCon() : nullptr;
             if (inv && bubble && inv->getActiveSlot() == tappedSlot_ && tappedSlot_ && tappedSlot_->getItem()) {
                 // Touching the bubble uses the chosen item, ends the slow motion and steers again from there.
-                press(sceneToWorld(planePos_ + bubble->getPosition()));
+                press(sceneToWorld(engine::Vec2(plane->getPositionX(), plane->getPositionY()) + bubble->getPosition()));
                 ++itemsUsed_;
+                if (trace_ > 0) std::fprintf(stderr, "pilot: item used\n");
             } else {
                 press(sceneToWorld(engine::Vec2(targetX_, fingerY)));
             }

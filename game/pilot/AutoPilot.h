@@ -8,6 +8,7 @@
 namespace kavro {
 
 class Character;
+class GameItem;
 class GameObject;
 class GameScene;
 class InventorySlot;
@@ -59,13 +60,15 @@ private:
 
     void resetForScene(GameScene* scene);
     void look(GameScene* scene, Character* plane, float dt);
-    float chooseX(const Character* plane) const;
+    float chooseX() const;
+    float costAt(float x0, float x) const;
     float dangerAt(float x0, float x) const;
     float valueAt(float x) const;
     // The slot worth using now, or null.
     InventorySlot* slotToUse(GameScene* scene, const Character* plane) const;
+    static bool weaponHelps(const Character* plane, const GameItem* item);
     engine::Vec2 sceneToWorld(const engine::Vec2& p) const;
-    engine::Vec2 toScene(const GameObject* obj) const;
+    static void hitBox(const GameObject* o, engine::Vec2& centre, engine::Vec2& half);
     engine::Vec2 velocityOf(const GameObject* obj, const engine::Vec2& pos, float dt);
 
     void press(const engine::Vec2& world);
@@ -83,7 +86,9 @@ private:
     InventorySlot* tappedSlot_ = nullptr;
     int lifts_ = 0;
     int itemsUsed_ = 0;
+    int trace_ = 0;
     int liveEnemies_ = 0;
+    float enemyHpOnScreen_ = 0.f;
     bool bossFight_ = false;
 
     // The plane as the pilot sees it this frame.

@@ -84,13 +84,16 @@ bool StageReport::step() {
     if (!scene || !scene->getStageRun()) return false;
     sawStage_ = true;
     leftUnfinished_ = false;
-    if (scene->character) totalHp_ = static_cast<int>(std::trunc(scene->character->maxHp));
+    if (const Character* plane = scene->character) {
+        totalHp_ = static_cast<int>(std::trunc(plane->maxHp));
+        lastHp_ = plane->active ? static_cast<int>(plane->hp) : 0;
+    }
     const InGame* run = scene->getStageRun();
     const int phase = phaseOf(*scene);
     if (phase == 2) {
         sample(*scene, phase);
         if (timeline_) std::fflush(timeline_);
-        resultLine_ = describe(*scene, totalHp_);
+        resultLine_ = describe(*scene, lastHp_, totalHp_);
         finished_ = true;
         return true;
     }
@@ -101,22 +104,25 @@ bool StageReport::step() {
     return false;
 }
 
-std::string StageReport::describe(const GameScene& scene, int totalHp) {
+std::string StageReport::describe(const GameScene& scene, int lastHp, int totalHp) {
     const GameModel* model = GameModel::getInstance();
     const InGame* run = scene.getStageRun();
     const bool won = run && run->stageWon;
     const bool reachedBoss = (run && run->isBossFight) || (scene.infoCon && scene.infoCon->getElapsed() > 0.f);
     const float boss = reachedBoss && scene.infoCon ? scene.infoCon->getElapsed() : 0.f;
-    const Character* plane = scene.character;
-    const int hp = plane && plane->active ? static_cast<int>(plane->hp) : 0;
-    const int total = plane ? static_cast<int>(std::trunc(plane->maxHp)) : totalHp;
+    // A won plane has flown out of the screen by now: what it had left is what it flew out with.
+    const int hp = won ? lastHp : 0;
+    // Enemies that went this frame are counted when the scene lets them go, at its next update.
+    int killed = scene.stats.killed, escaped = scene.stats.escaped;
+    for (const GameObject* o : scene.removeQueue)
+        if (o->countsAsEnemy) ++(o->hp <= 0.f ? killed : escaped);
     char line[320];
     std::snprintf(line, sizeof line,
                   "result: stage %d %s %s score %d final %.2f boss %.2f stars %d hp %d/%d time %.2f spawned %d "
                   "killed %d escaped %d",
                   model->currentStage + 1, model->playMode == 2 ? "hard" : "easy", won ? "won" : "lost",
-                  model->score.getVal(), won ? run->lastFinalScore : 0.f, boss, won ? run->lastStars : 0, hp, total,
-                  run ? run->stageTime : 0.f, scene.stats.spawned, scene.stats.killed, scene.stats.escaped);
+                  model->score.getVal(), won ? run->lastFinalScore : 0.f, boss, won ? run->lastStars : 0, hp, totalHp,
+                  run ? run->stageTime : 0.f, scene.stats.spawned, killed, escaped);
     return line;
 }
 

@@ -32,8 +32,9 @@ public:
     bool stageLeftUnfinished() const { return leftUnfinished_; }
     const std::string& getResultLine() const { return resultLine_; }
 
-    // The summary of the stage as it stands; `totalHp` is the plane's total, which a lost plane no longer tells.
-    static std::string describe(const GameScene& scene, int totalHp);
+    // The summary of the stage as it stands, with the plane's last hit points and total seen while it flew (a
+    // plane that is gone no longer tells them).
+    static std::string describe(const GameScene& scene, int lastHp, int totalHp);
 
 private:
     void sample(const GameScene& scene, int phase);
@@ -42,6 +43,7 @@ private:
     const GameScene* scene_ = nullptr;
     float nextSample_ = 0.f;
     int totalHp_ = 0;
+    int lastHp_ = 0;
     bool finished_ = false;
     bool sawStage_ = false;
     bool leftUnfinished_ = false;
