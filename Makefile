@@ -3,7 +3,7 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: play test bench bootstrap build contact-sheet clean
+.PHONY: play test bench balance bootstrap build contact-sheet clean
 
 bootstrap:
 	@bash scripts/bootstrap
@@ -31,6 +31,12 @@ bench: bootstrap
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 	@set -e; for b in build/release/bench/*_bench; do echo "== $$b"; "$$b"; done
+
+# The autoplay pilot plays every stage (release build); writes docs/balance.md and docs/balance/stage_NN.png.
+balance: bootstrap
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target brontel balance
+	build/release/tools/balance/balance --brontel build/release/brontel --jobs $(JOBS) --out docs
 
 contact-sheet: build
 	cmake --build --preset dev --target contact_sheet

@@ -122,6 +122,10 @@ bool GameApplication::applicationDidFinishLaunching() {
 
 void GameApplication::update(float dt) {
     updateObjectPool(dt);
+    updateTweens(dt);
+}
+
+void GameApplication::updateTweens(float dt) {
     const float scale = engine::Director::getInstance()->getScheduler()->getTimeScale();
     // Tweens run in real time: undo the time scale the scheduler applied. At scale 0 nothing is left to
     // undo, so take the frame time itself.

@@ -36,6 +36,8 @@ public:
     }
     const std::string& getDemoName() const { return demoName_; }
 
+    // The tween engine's step, in real time.
+    static void updateTweens(float dt);
     // The object pool's per-frame detach step and its clear at shutdown.
     static void updateObjectPool(float dt);
     static void clearObjectPool();

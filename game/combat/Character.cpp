@@ -322,8 +322,8 @@ void Character::stopMoving() {
 
 void Character::destroy() {
     GameScene* scene = inGameScene();
-    // Only the won path starts a fly-out, also a script's clear task that marks nothing: the plane leaving
-    // the top of the screen then is not a loss.
+    // Both ways of winning mark the plane; a fly-out started directly counts as won too, so the plane leaving
+    // the top of the screen is never a loss.
     const bool won = stageCleared || endingPhase != ENDING_NONE;
     if (!won && !lossReported && scene) {
         lossReported = true;

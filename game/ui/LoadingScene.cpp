@@ -14,6 +14,7 @@
 #include "game/app/KTimerManager.h"
 #include "game/model/GameModel.h"
 #include "game/services/SoundManager.h"
+#include "game/ui/StageScene.h"
 #include "game/world/GameScene.h"
 
 namespace kavro {
@@ -136,6 +137,18 @@ void LoadingScene::stretchBackground(engine::Node* bg, const engine::Node* targe
 }
 
 LoadingScene* LoadingScene::enterStage(BaseGameScene* current) {
+    // Every way into a stage comes here (the list, a replay, `--stage`): one whose script does not read goes
+    // back to the list, which says why, rather than playing an empty stage.
+    const GameModel* model = GameModel::getInstance();
+    std::string why;
+    if (!StageScene::stageCanStart(model->currentStage, model->isBossReplay, why)) {
+        StageScene* list = StageScene::create();
+        if (!list) return nullptr;
+        list->setNotice(why);
+        if (auto* stage = dynamic_cast<GameScene*>(current)) stage->clearMapTilesMemory();
+        GameUtils::replaceScene(current, list);
+        return nullptr;
+    }
     LoadingScene* loading = create();
     if (!loading) return nullptr;
     GameUtils::replaceScene(current, loading);

@@ -54,7 +54,8 @@ public:
     static void stretchBackground(engine::Node* bg, const engine::Node* target);
 
     // Switches from `current` (through GameUtils::replaceScene) to a new loading scene that loads the in-game
-    // assets and then replaces itself (the same way, no fade) with a new GameScene. Returns the loading scene.
+    // assets and then replaces itself (the same way, no fade) with a new GameScene. Returns the loading scene,
+    // or null when the model's current stage cannot start: then the stage list comes instead and says why.
     static LoadingScene* enterStage(BaseGameScene* current);
 
     void loadHomeAssets(std::function<void()> completion);

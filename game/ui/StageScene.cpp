@@ -16,6 +16,7 @@
 #include "game/model/KStringUtils.h"
 #include "game/services/AndroidHelper.h"
 #include "game/services/SoundManager.h"
+#include "game/stage/StageScript.h"
 #include "game/ui/HomeScene.h"
 #include "game/ui/LoadingScene.h"
 #include "game/ui/PopupManager.h"
@@ -79,6 +80,10 @@ void StageScene::initView() {
     scrollToStage(GameModel::getInstance()->currentStage);
     updateBtns();
     initPopupManager();
+    if (!notice_.empty()) {
+        showMessage(notice_);
+        return;
+    }
     askForRating();
     if (!ratingShown_) askForName();
 }
@@ -174,8 +179,9 @@ void StageScene::startStage(int stage, bool bossReplay) {
     if (leaving_) return;
     GameModel* model = GameModel::getInstance();
     // Without its script the stage would play empty: say so here instead.
-    if (!model->hasStageTasks(stage, bossReplay)) {
-        showMessage(GameText::STAGE_DATA_MISSING);
+    std::string why;
+    if (!stageCanStart(stage, bossReplay, why)) {
+        showMessage(why);
         return;
     }
     leaving_ = true;
@@ -183,6 +189,14 @@ void StageScene::startStage(int stage, bool bossReplay) {
     model->currentStage = stage;
     SoundManager::getInstance()->stopBackgroundMusic();
     LoadingScene::enterStage(this);
+}
+
+bool StageScene::stageCanStart(int stage, bool bossReplay, std::string& why) {
+    const GameModel* model = GameModel::getInstance();
+    StageScript script;
+    if (script.load(model->config, stage, bossReplay, model->playMode)) return true;
+    why = std::string(GameText::STAGE_DATA_MISSING) + "\n" + script.getMessage();
+    return false;
 }
 
 void StageScene::showMessage(const std::string& text) {

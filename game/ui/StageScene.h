@@ -61,6 +61,12 @@ public:
     PopupManager* getPopupManager() const { return popupManager; }
     bool isLeaving() const { return leaving_; }
 
+    // Whether the stage's script reads for the model's play mode; if not, `why` gets what the list tells the
+    // player: STAGE_DATA_MISSING and the reader's line.
+    static bool stageCanStart(int stage, bool bossReplay, std::string& why);
+    // Shown once the list is built, in place of the rating and name prompts: why a stage did not start.
+    void setNotice(const std::string& text) { notice_ = text; }
+
 protected:
     StageScene() = default;
 
@@ -83,6 +89,7 @@ private:
     bool built_ = false;
     bool leaving_ = false;
     bool ratingShown_ = false;
+    std::string notice_;
 };
 
 }  // namespace kavro

@@ -397,9 +397,10 @@ bool GameScene::isBossFight() const {
 
 void GameScene::checkEndGame() {
     if (!isBossFight()) return;
+    // A jet formation still has jets to come in.
+    if (inGame->jetsLaunched < inGame->jetsToLaunch) return;
     for (GameObject* o : objects)
         if (o->team == GameObject::TEAM_ENEMY && o->active) return;
-    if (character && character->active) character->stageCleared = true;
     playEndingStageAnim(false);
 }
 
@@ -410,7 +411,10 @@ void GameScene::playEndingStageAnim(bool lost) {
         stage->showLosePopup();
         return;
     }
-    if (!character || !character->active) return;
+    if (!character || !character->active || winStarted) return;
+    winStarted = true;
+    // Whichever way the stage was won, a hit from here on can no longer lose it.
+    character->stageCleared = true;
     stage->stopTimeCount();
     engine::Director::getInstance()->setTimeScale(SLOW_MOTION_SCALE);
     kcom::KTimerManager* shared = kcom::KTimerManager::getInstance();

@@ -154,6 +154,8 @@ public:
 
     float stageTime = 0.f;
     bool endZoom = false;
+    // The win sequence has begun; it runs once per stage.
+    bool winStarted = false;
     float zoomClock = 0.f;
     bool isPaused = false;
     std::vector<GameObject*> objects;

@@ -72,6 +72,30 @@ TEST(LaunchOptions, DefaultsAndOptionalDemoName) {
     EXPECT_TRUE(o.help);
 }
 
+TEST(LaunchOptions, AutoplayTakesAnOptionalSkillAndATimeline) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string skill;
+        std::string timeline;
+    };
+    const Case cases[] = {
+        {{"--autoplay"}, "full", ""},
+        {{"--autoplay", "passive", "--stage", "2"}, "passive", ""},
+        {{"--headless", "--autoplay", "full", "--stage", "12", "--mode", "hard", "--timeline", "t.csv"},
+         "full",
+         "t.csv"},
+        {{"--autoplay", "--headless", "--stage", "1"}, "full", ""},
+        {{}, "", ""},
+    };
+    for (const Case& c : cases) {
+        LaunchOptions o;
+        std::string error;
+        ASSERT_TRUE(parseLaunchOptions(c.args, o, error)) << error;
+        EXPECT_EQ(o.autoplay, c.skill);
+        EXPECT_EQ(o.timeline, c.timeline);
+    }
+}
+
 TEST(LaunchOptions, RejectsBadInputWithOneLine) {
     const std::vector<std::vector<std::string>> cases = {
         {"--bogus"},
@@ -92,6 +116,11 @@ TEST(LaunchOptions, RejectsBadInputWithOneLine) {
         {"--data-dir", ""},
         {"--touch-script", "t.txt"},
         {"headless"},
+        {"--autoplay", "expert"},
+        {"--headless", "--autoplay"},
+        {"--headless", "--autoplay", "--stage", "1", "--touch-script", "t.txt"},
+        {"--timeline", "t.csv"},
+        {"--autoplay", "--timeline", ""},
     };
     for (const auto& args : cases) {
         LaunchOptions o;

@@ -535,7 +535,7 @@ TEST_F(CharacterTest, FlyOutMovesToTheCentreHoversAndClimbsOutWithTheFlame) {
 }
 
 TEST_F(CharacterTest, AFlyOutAfterAScriptedClearLeavesTheScreenWithoutALoss) {
-    Character* c = makePlane();  // the clear task ends the stage without marking the plane
+    Character* c = makePlane();  // a fly-out started directly, without the mark the win sequence sets
     c->playEndingStageAnim();
     int n = 0;
     while (c->active && n < 400) {

@@ -8,6 +8,7 @@
 #include "engine/core/Director.h"
 #include "game/app/GlobalVals.h"
 #include "game/app/KTimerManager.h"
+#include "game/combat/Character.h"
 #include "game/model/GameModel.h"
 #include "game/stage/InGame.h"
 #include "game/stage/InGameObjectType.h"
@@ -183,6 +184,37 @@ TEST_F(BossStageTest, JetStageLaunchesItsJetsOnePerFrameWithoutBossShapes) {
     // The catalogue's single hit rectangle, not the boss jet's two shapes.
     for (const GameObject* jet : jets) EXPECT_TRUE(jet->hitShapes.empty());
 }
+
+// Stages 10 to 12 only queue their jets; the stage run's step launches one a frame.
+class JetFormationEndTest : public BossStageTest, public testing::WithParamInterface<int> {};
+
+TEST_P(JetFormationEndTest, TheWinWaitsUntilEveryQueuedJetHasFlownAndBeenShotDown) {
+    auto* plane =
+        static_cast<kavro::Character*>(spawn(kavro::OBJ_CHARACTER, {540.f, 300.f}, GameObject::TEAM_PLAYER, 100.f));
+    GameObject* straggler = spawn(1, {400.f, 1500.f}, GameObject::TEAM_ENEMY, 10.f);
+    run()->stageIndex = GetParam();
+    run()->_createBossStage();
+    const int queued = run()->jetsToLaunch;
+    ASSERT_GT(queued, 0);
+    // The script's last enemy goes down before the first jet is in.
+    straggler->setHp(0);
+    EXPECT_FALSE(plane->stageCleared);
+    // Each jet is shot down in the frame it comes in, so the sky is empty after every one of them.
+    for (int i = 0; i < queued; ++i) {
+        run()->update(1.f / 60.f);
+        const std::vector<GameObject*> jets = liveOfKind(T::JET);
+        ASSERT_EQ(jets.size(), 1u) << "jet " << i;
+        jets.front()->setHp(0);
+        ASSERT_EQ(plane->stageCleared, i == queued - 1) << "jet " << i << " of " << queued;
+    }
+    EXPECT_FLOAT_EQ(engine::Director::getInstance()->getTimeScale(), 0.2f);
+    EXPECT_EQ(run()->jetsLaunched, queued);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages10To12, JetFormationEndTest, testing::Values(9, 10, 11),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return "Stage" + std::to_string(info.param + 1);
+                         });
 
 TEST_F(BossStageTest, AnnouncingTheBossStoresTheNormalScoreWhenHigherAndStartsTheClock) {
     struct Case {

@@ -14,7 +14,9 @@
 #include "game/stage/InGame.h"
 #include "game/stage/ItemCatalogue.h"
 #include "game/stage/KGameItemType.h"
+#include "game/stage/StageScript.h"
 #include "game/ui/LoadingScene.h"
+#include "game/ui/PopupManager.h"
 #include "game/ui/RankScene.h"
 #include "game/ui/StageScene.h"
 #include "game/world/GameLayers.h"
@@ -84,7 +86,10 @@ protected:
 
 TEST_P(InGameTaskListTest, ReadsTheStagesListForTheReplayKind) {
     const TaskListCase& c = GetParam();
-    const nlohmann::json& expected = model().config["map_data"][static_cast<size_t>(c.stage)][c.list];
+    // The list of the play mode: the tasks of the other mode left out.
+    nlohmann::json expected = nlohmann::json::array();
+    for (const nlohmann::json& t : model().config["map_data"][static_cast<size_t>(c.stage)][c.list])
+        if (kavro::StageScript::runsInMode(t, model().playMode)) expected.push_back(t);
     EXPECT_EQ(run()->taskList, expected);
     EXPECT_TRUE(run()->script.isReady()) << run()->script.getMessage();
     EXPECT_FALSE(run()->tasks.empty());
@@ -407,6 +412,38 @@ TEST_F(StageRunFixture, ReplayRestartsTheWholeStageThroughALoadingScene) {
     ASSERT_NE(next->getStageRun(), nullptr);
     EXPECT_FALSE(next->getStageRun()->isStageOver);
     EXPECT_EQ(model().score.getVal(), 0);  // a new play
+}
+
+// A reached boss whose own list does not read: the stage itself plays, its boss replay cannot start.
+class BrokenBossListTest : public StageRunFixture {
+protected:
+    void prepareModel(kavro::GameModel& m) override {
+        m.currentStage = 2;
+        m.scoredStageCount = 3;
+        m.config["map_data"][2]["bossTasks"][0]["time"] = "later";
+    }
+};
+
+TEST_F(BrokenBossListTest, BossReplayGoesBackToTheStageListWhichSaysWhy) {
+    run()->showLosePopup();
+    realSeconds(1.05f);
+    tap(find(run()->resultPopup, "bossReplayBtn"));
+    bool playedAgain = false;
+    kavro::StageScene* list = nullptr;
+    ASSERT_TRUE(stepUntil([&] {
+        engine::Scene* s = engine::Director::getInstance()->getRunningScene();
+        playedAgain |= dynamic_cast<kavro::LoadingScene*>(s) || (dynamic_cast<kavro::GameScene*>(s) && s != scene());
+        list = dynamic_cast<kavro::StageScene*>(s);
+        return list != nullptr;
+    })) << "never came to the stage list";
+    EXPECT_FALSE(playedAgain);
+    ASSERT_NE(list->getPopupManager(), nullptr);
+    engine::Node* ok = list->getPopupManager()->getPopup("okPopup");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(ok->isVisible());
+    const std::string said = text(ok->getChildByName("tf"));
+    EXPECT_EQ(said.rfind(kavro::GameText::STAGE_DATA_MISSING, 0), 0u) << said;
+    EXPECT_NE(said.find("stage 3 (map_data[2]) \"bossTasks\"[0]: \"time\": "), std::string::npos) << said;
 }
 
 // --- leaving for the stage list ----------------------------------------------------------

@@ -255,3 +255,54 @@ TEST_F(StageScriptTest, BrokenStageInACheckedConfigurationSparesTheOthers) {
 }
 
 }  // namespace
+
+namespace {
+
+// One list serves both modes: a task marked with a mode runs in that mode only, the others in both.
+TEST_F(StageScriptTest, TasksMarkedWithAModeRunOnlyInThatMode) {
+    const json list = {{{"name", "NONE"}, {"time", 0}},
+                       {{"name", "MESSAGE"}, {"time", 1}, {"msgId", "tuto_1"}, {"duration", 1}, {"mode", "easy"}},
+                       {{"name", "NONE"}, {"time", 2}, {"mode", "hard"}},
+                       {{"name", "CREATE_BOSS_STAGE"}, {"time", 3}}};
+    const json config = stages(json::array({{{"tasks", list}, {"bossTasks", json::array()}}}));
+    struct Case {
+        int playMode;
+        std::vector<float> times;
+    };
+    for (const Case& c : {Case{1, {0.f, 1.f, 3.f}}, Case{2, {0.f, 2.f, 3.f}}, Case{0, {0.f, 1.f, 2.f, 3.f}}}) {
+        SCOPED_TRACE(c.playMode);
+        StageScript script;
+        ASSERT_TRUE(script.load(config, 0, false, c.playMode)) << script.getMessage();
+        std::vector<float> times;
+        for (const BaseJsonTaskObject& t : script.tasks) times.push_back(t.time);
+        EXPECT_EQ(times, c.times);
+        // The raw list the warm-up reads is the same selection.
+        ASSERT_EQ(script.taskList.size(), c.times.size());
+        EXPECT_EQ(script.taskList.back()["name"], "CREATE_BOSS_STAGE");
+    }
+
+    model().playMode = 2;
+    model().config = config;
+    model().currentStage = 0;
+    StageScript fromModel;
+    ASSERT_TRUE(fromModel.load(model()));
+    EXPECT_EQ(fromModel.tasks.size(), 3u);
+    EXPECT_EQ(fromModel.tasks[1].time, 2.f);
+}
+
+TEST_F(StageScriptTest, AModeOtherThanEasyOrHardRefusesTheList) {
+    for (const json& mode : {json("Hard"), json(2), json(""), json(nullptr)}) {
+        SCOPED_TRACE(mode.dump());
+        const json list = {{{"name", "NONE"}, {"time", 0}}, {{"name", "NONE"}, {"time", 1}, {"mode", mode}}};
+        StageScript script;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(script.load(stages(json::array({{{"tasks", list}, {"bossTasks", json::array()}}})), 0, false, 1));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(script.getState(), State::MALFORMED);
+        EXPECT_NE(script.getMessage().find("\"tasks\"[1]: \"mode\" must be \"easy\" or \"hard\""), std::string::npos)
+            << script.getMessage();
+        EXPECT_TRUE(script.tasks.empty());
+    }
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include "game/ui/LoadingScene.h"
 #include "game/ui/PopupManager.h"
 #include "game/ui/StageScene.h"
+#include "game/world/GameScene.h"
 
 using kavro::LoadingScene;
 
@@ -46,6 +47,26 @@ protected:
         frames(1);
         return scene;
     }
+
+    // A copy of the packaged configuration with one byte changed, found before the real one; removed with the
+    // fixture.
+    void serveConfigFailingItsCheck() {
+        badConfigDir_ =
+            std::filesystem::path(BRONTEL_TEST_BINARY_DIR) / ("front_bad_config_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(badConfigDir_ / "data");
+        std::string text = engine::FileUtils::getInstance().getStringFromFile("data/config.json");
+        ASSERT_FALSE(text.empty());
+        text[text.size() / 2] = text[text.size() / 2] == ' ' ? '\t' : ' ';
+        std::ofstream(badConfigDir_ / "data/config.json", std::ios::binary) << text;
+        engine::FileUtils::getInstance().addSearchPath(badConfigDir_.string(), true);
+    }
+    void TearDown() override {
+        if (!badConfigDir_.empty()) std::filesystem::remove_all(badConfigDir_);
+        FrontFixture::TearDown();
+    }
+
+private:
+    std::filesystem::path badConfigDir_;
 };
 
 // Steps of the home load: the three images and the worker's two reports.
@@ -208,15 +229,7 @@ TEST_F(LoadingSceneTest, StartUpLoadsSoundsConfigAndSavedDataThenOpensTheHomeScr
 }
 
 TEST_F(LoadingSceneTest, AConfigFailingItsCheckStillReachesTheHomeScreenAndTheSavedStageList) {
-    // A copy of the packaged configuration with one byte changed, found before the real one.
-    const std::filesystem::path dir =
-        std::filesystem::path(BRONTEL_TEST_BINARY_DIR) / ("front_bad_config_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir / "data");
-    std::string text = engine::FileUtils::getInstance().getStringFromFile("data/config.json");
-    ASSERT_FALSE(text.empty());
-    text[text.size() / 2] = text[text.size() / 2] == ' ' ? '\t' : ' ';
-    std::ofstream(dir / "data/config.json", std::ios::binary) << text;
-    engine::FileUtils::getInstance().addSearchPath(dir.string(), true);
+    serveConfigFailingItsCheck();
     // A returning player: stars on the first two stages, a name given.
     storeGameRecord(kavro::GameModel::KEY_GAME_DATA_EASY, {2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
                     {700, 300, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
@@ -225,7 +238,6 @@ TEST_F(LoadingSceneTest, AConfigFailingItsCheckStillReachesTheHomeScreenAndTheSa
     kavro::GameApplication app;
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     kavro::HomeScene* home = waitForScene<kavro::HomeScene>();
-    std::filesystem::remove_all(dir);
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(model().getConfigState(), kavro::GameModel::ConfigState::DIGEST_MISMATCH);
     EXPECT_FALSE(model().hasStageTasks(0, false));
@@ -244,10 +256,36 @@ TEST_F(LoadingSceneTest, AConfigFailingItsCheckStillReachesTheHomeScreenAndTheSa
     EXPECT_EQ(stages->getMarkedStage(), stages->getEntry(2));
     // The stage itself cannot start without its script: the list says so and stays.
     tap(stages->getEntry(0)->getChildByName("playBtn"));
-    EXPECT_EQ(textOf(stages->getPopupManager()->getPopup("okPopup")->getChildByName("tf")),
-              kavro::GameText::STAGE_DATA_MISSING);
+    const std::string said = textOf(stages->getPopupManager()->getPopup("okPopup")->getChildByName("tf"));
+    EXPECT_EQ(said.rfind(kavro::GameText::STAGE_DATA_MISSING, 0), 0u) << said;
     frames(2);
     EXPECT_EQ(running(), stages);
+}
+
+TEST_F(LoadingSceneTest, AStageAskedForAtStartWithoutItsScriptOpensTheListSayingWhyInsteadOfPlayingEmpty) {
+    serveConfigFailingItsCheck();
+    kavro::GameApplication app;
+    app.setStartStage(4, 2);  // as `brontel --stage 4 --mode hard`
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    bool enteredStage = false;
+    kavro::StageScene* list = nullptr;
+    ASSERT_TRUE(stepUntil([&] {
+        enteredStage |= dynamic_cast<kavro::GameScene*>(running()) != nullptr;
+        list = dynamic_cast<kavro::StageScene*>(running());
+        return list != nullptr;
+    })) << "never came to the stage list";
+    frames(30);
+    EXPECT_FALSE(enteredStage);
+    EXPECT_EQ(running(), list);
+    EXPECT_EQ(model().getConfigState(), kavro::GameModel::ConfigState::DIGEST_MISMATCH);
+    EXPECT_EQ(model().playMode, 2);
+    EXPECT_EQ(list->getMarkedStage(), list->getEntry(3));
+    auto* popups = list->getPopupManager();
+    ASSERT_NE(popups, nullptr);
+    EXPECT_TRUE(popups->getPopup("okPopup")->isVisible());
+    EXPECT_EQ(textOf(popups->getPopup("okPopup")->getChildByName("tf")),
+              std::string(kavro::GameText::STAGE_DATA_MISSING) + "\n" + kavro::GameModel::CONFIG_FILE +
+                  ": stage 4: no stage data, the configuration did not load");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -163,9 +165,53 @@ TEST_F(StageSceneTest, WithoutItsScriptAStageSaysSoInsteadOfStarting) {
     StageScene* scene = open();
     tap(scene->getEntry(0)->getChildByName("playBtn"));
     EXPECT_EQ(shownPopups(scene), std::vector<std::string>{"okPopup"});
-    EXPECT_EQ(okMessage(scene), GameText::STAGE_DATA_MISSING);
+    EXPECT_EQ(okMessage(scene), std::string(GameText::STAGE_DATA_MISSING) + "\n" + kavro::GameModel::CONFIG_FILE +
+                                    ": stage 1: no stage data, the configuration did not load");
     frames(2);
     EXPECT_EQ(running(), scene);
+}
+
+TEST_F(StageSceneTest, AStageWhoseScriptDoesNotReadInALoadedConfigurationSaysWhyAndStays) {
+    using json = nlohmann::json;
+    struct Case {
+        const char* what;
+        std::function<void(json& mapData)> breakIt;
+        int stage;
+        bool boss;
+        const char* said;  // part of the reader's line
+    };
+    const Case cases[] = {
+        {"a field of the wrong type", [](json& d) { d[2]["tasks"][1]["time"] = "soon"; }, 2, false,
+         "stage 3 (map_data[2]) \"tasks\"[1]: \"time\": "},
+        {"a task that is not an object", [](json& d) { d[0]["tasks"][0] = 7; }, 0, false,
+         "stage 1 (map_data[0]) \"tasks\"[0]: expected a task object, got 7"},
+        {"an unknown task kind in the boss list", [](json& d) { d[4]["bossTasks"][0]["name"] = "LAUNCH"; }, 4, true,
+         "stage 5 (map_data[4]) \"bossTasks\"[0]: \"name\": unknown task kind \"LAUNCH\""},
+        {"no boss list", [](json& d) { d[6].erase("bossTasks"); }, 6, true,
+         "stage 7 (map_data[6]) \"bossTasks\": missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model().loadMapData();
+        ASSERT_EQ(model().getConfigState(), kavro::GameModel::ConfigState::OK);
+        c.breakIt(model().config["map_data"]);
+        loadProgress(std::vector<int>(12, 3), std::vector<int>(12, 100));
+        model().currentStage = 11;
+        model().isBossReplay = !c.boss;
+        StageScene* scene = open();
+        scene->scrollToStage(c.stage);
+        frames(1);
+        tap(scene->getEntry(c.stage)->getChildByName(c.boss ? "bossPlayBtn" : "playBtn"));
+        EXPECT_EQ(shownPopups(scene), std::vector<std::string>{"okPopup"});
+        const std::string said = okMessage(scene);
+        EXPECT_EQ(said.rfind(std::string(GameText::STAGE_DATA_MISSING) + "\n", 0), 0u) << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(said.find('\n', said.find('\n') + 1), std::string::npos) << "one line from the reader: " << said;
+        EXPECT_EQ(model().currentStage, 11) << "a refused stage changes nothing";
+        EXPECT_EQ(model().isBossReplay, !c.boss);
+        frames(2);
+        EXPECT_EQ(running(), scene);
+    }
 }
 
 TEST_F(StageSceneTest, RatingPromptsComeOnceEachAtThreeNineAndTwelveStarredStages) {

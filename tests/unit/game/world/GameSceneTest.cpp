@@ -25,8 +25,9 @@
 #include "game/combat/RangePlane.h"
 #include "game/combat/SimpleRangePlane.h"
 #include "game/items/ItemObject.h"
-#include "game/stage/InGame.h"
 #include "game/model/GameModel.h"
+#include "game/stage/InGame.h"
+#include "game/stage/InGameTask.h"
 #include "game/world/AngleObject.h"
 #include "game/world/BaseEffect.h"
 #include "game/world/FixRotObject.h"
@@ -525,6 +526,18 @@ protected:
         GameSceneTest::TearDown();
     }
     bool flewOut() const { return plane->endingPhase != kavro::Character::ENDING_NONE; }
+    // The two ways a stage is won: the boss fight's last enemy goes down, or the script's clear task.
+    void lastEnemyDies() {
+        scene()->getStageRun()->isBossFight = true;
+        spawn(1, {400.f, 1500.f}, GameObject::TEAM_ENEMY, 10.f)->setHp(0);
+    }
+    void clearTask() {
+        kavro::BaseJsonTaskObject clear;
+        clear.type = kavro::InGameTasks::CLEAR_STAGE;
+        scene()->getStageRun()->doTaskObj(clear);
+    }
+    // Frames of 1/60 s: the frame clock runs scaled, the ending's timeouts count real time.
+    void realSeconds(float s) { step(static_cast<int>(s * 60.f + 0.5f), 1.f / 60.f); }
     kavro::Character* plane = nullptr;
     engine::RefPtr<kavro::Character> keepPlane;
     EndingRecorder stage;
@@ -597,5 +610,63 @@ TEST_F(GameSceneEndingTest, ALostStageShowsTheLosePopupAtOnce) {
     step(600);
     EXPECT_EQ(winPopups, 0);
 }
+
+struct EndTwiceCase {
+    const char* name;
+    bool firstByClearTask;
+    bool againByClearTask;
+};
+
+class WinOnceTest : public GameSceneEndingTest, public testing::WithParamInterface<EndTwiceCase> {
+protected:
+    void end(bool byClearTask) { byClearTask ? clearTask() : lastEnemyDies(); }
+};
+
+TEST_P(WinOnceTest, AStageEndedAgainDuringTheWinSequenceKeepsOneSequenceAndOnePopup) {
+    end(GetParam().firstByClearTask);
+    EXPECT_FLOAT_EQ(engine::Director::getInstance()->getTimeScale(), 0.2f);
+    realSeconds(3.f);  // back to normal speed, the fly-out still to come
+    ASSERT_FLOAT_EQ(engine::Director::getInstance()->getTimeScale(), 1.f);
+    end(GetParam().againByClearTask);
+    EXPECT_FLOAT_EQ(engine::Director::getInstance()->getTimeScale(), 1.f) << "no second slow motion";
+    realSeconds(5.5f);  // 8.5 s: the first sequence's popup is still to come
+    EXPECT_EQ(winPopups, 0);
+    realSeconds(1.f);
+    EXPECT_EQ(winPopups, 1);
+    realSeconds(4.f);  // past where a second sequence would show its popup
+    EXPECT_EQ(winPopups, 1);
+    EXPECT_EQ(clockStops, 1);
+    EXPECT_EQ(losePopups, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, WinOnceTest,
+                         testing::Values(EndTwiceCase{"EndCheckTwice", false, false},
+                                         EndTwiceCase{"ClearTaskThenEndCheck", true, false},
+                                         EndTwiceCase{"EndCheckThenClearTask", false, true},
+                                         EndTwiceCase{"ClearTaskTwice", true, true}),
+                         [](const testing::TestParamInfo<EndTwiceCase>& info) { return std::string(info.param.name); });
+
+// Seconds into the win sequence at which the plane takes a hit that would kill it.
+class ClearedPlaneTest : public GameSceneEndingTest, public testing::WithParamInterface<float> {};
+
+TEST_P(ClearedPlaneTest, AfterTheClearTaskAKillingHitLosesNothingAndThePlaneStillFliesOut) {
+    clearTask();
+    EXPECT_TRUE(plane->stageCleared);
+    realSeconds(GetParam());
+    plane->setHp(-5);
+    EXPECT_TRUE(plane->active);
+    EXPECT_EQ(losePopups, 0);
+    realSeconds(10.f - GetParam());
+    EXPECT_TRUE(flewOut());
+    EXPECT_EQ(plane->endingPhase, kavro::Character::ENDING_FLY_OFF);
+    EXPECT_EQ(winPopups, 1);
+    EXPECT_EQ(losePopups, 0) << "the plane leaving the screen is no loss either";
+}
+
+// In slow motion, at normal speed just before the fly-out, and during it.
+INSTANTIATE_TEST_SUITE_P(HitTimes, ClearedPlaneTest, testing::Values(0.5f, 3.f, 4.9f, 6.f),
+                         [](const testing::TestParamInfo<float>& info) {
+                             return "At" + std::to_string(static_cast<int>(info.param * 10.f)) + "Tenths";
+                         });
 
 }  // namespace
