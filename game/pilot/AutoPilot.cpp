@@ -156,6 +156,9 @@ void AutoPilot::look(GameScene* scene, Character* plane, float dt) {
     bossFight_ = run && run->isBossFight;
 
     hitBox(plane, planePos_, planeHalf_);
+    gunDps_ = 0.f;
+    if (auto* nose = dynamic_cast<GameComponent*>(plane->getComponent(0)))
+        gunDps_ = nose->currentInfo.damage / std::max(nose->currentInfo.fireInterval, 0.01f);
     minX_ = plane->minX;
     maxX_ = plane->maxX;
     const float scale = engine::Director::getInstance()->getTimeScale();
@@ -193,7 +196,13 @@ void AutoPilot::look(GameScene* scene, Character* plane, float dt) {
         const float urgency = std::clamp(1.f - (pos.y - planePos_.y) / (0.8f * GameUtils::SCREEN_H), 0.f, 1.f);
         const float wounded = o->maxHp > 0.f ? 1.f - std::clamp(o->hp / o->maxHp, 0.f, 1.f) : 0.f;
         const float leaving = vel.y < 0.f ? 1.f : 0.f;
-        const float value = 1.f + 2.f * urgency * leaving + wounded + (bossFight_ ? 1.f : 0.f);
+        float value = 1.f + 2.f * urgency * leaving + wounded + (bossFight_ ? 1.f : 0.f);
+        // Worth less when it will be gone before the nose gun can bring it down.
+        if (vel.y < -1.f && gunDps_ > 0.f) {
+            const float timeLeft = (pos.y - planePos_.y) / -vel.y;
+            const float timeToKill = o->hp / gunDps_;
+            value *= std::clamp(timeLeft / std::max(timeToKill, 0.01f), 0.25f, 1.f);
+        }
         if (targets_.size() < targets_.capacity()) targets_.push_back(Target{pos, vel, half.x, value, false});
     }
 
@@ -236,15 +245,18 @@ float AutoPilot::dangerAt(float x0, float x) const {
             continue;
         }
         if (from > to) continue;
-        // Both move along straight lines (the plane's bends once, where it arrives): a few samples suffice.
+        // Both move along straight lines, the plane's bending once where it arrives: on each straight piece the
+        // sideways gap changes linearly, so it is closest at an end, or zero where it changes sign.
         const float arrive = planeSpeed_ > 0.f ? dist / planeSpeed_ : 0.f;
-        float samples[4] = {from, to, 0.5f * (from + to), std::clamp(arrive, from, to)};
-        for (float s : samples) {
-            if (std::fabs(t.pos.x + t.vel.x * s - planeX(s)) < reachX) {
-                // What is close in time counts most: there is less room to answer it later.
-                danger += t.weight * (1.5f - from);
-                break;
-            }
+        auto gap = [&](float s) { return t.pos.x + t.vel.x * s - planeX(s); };
+        auto touches = [&](float s0, float s1) {
+            const float g0 = gap(s0), g1 = gap(s1);
+            return (g0 < 0.f) != (g1 < 0.f) || std::min(std::fabs(g0), std::fabs(g1)) < reachX;
+        };
+        const float bend = std::clamp(arrive, from, to);
+        if (touches(from, bend) || touches(bend, to)) {
+            // What is close in time counts most: there is less room to answer it later.
+            danger += t.weight * (1.5f - from);
         }
     }
     return danger;

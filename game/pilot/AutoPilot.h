@@ -98,6 +98,7 @@ private:
     float maxX_ = 0.f;
     float planeSpeed_ = 0.f;  // sideways, units per second of game time
     float bulletSpeed_ = 0.f;
+    float gunDps_ = 0.f;  // what the nose gun does to whatever it hits, per second
 
     // Reused every frame: nothing here allocates once the first busy frames have sized them.
     std::vector<Threat> threats_;
