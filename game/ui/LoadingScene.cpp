@@ -14,25 +14,13 @@
 #include "game/app/KTimerManager.h"
 #include "game/model/GameModel.h"
 #include "game/services/SoundManager.h"
+#include "game/stage/StageScript.h"
 #include "game/ui/StageScene.h"
 #include "game/world/GameScene.h"
 
 namespace kavro {
 
 namespace {
-
-struct TileSet {
-    const char* prefix;
-    int frames;
-};
-
-// Indexed by stage; five maps shared by the twelve stages.
-const TileSet STAGE_TILES[GameModel::STAGE_COUNT] = {
-    {"map/map_1/tiles/frame_", 10},   {"map/map_2/tiles/frame_", 10},   {"map/island_1/tiles/frame_", 5},
-    {"map/island_2/tiles/frame_", 5}, {"map/pirates/tiles/frame_", 10}, {"map/map_1/tiles/frame_", 10},
-    {"map/map_2/tiles/frame_", 10},   {"map/island_1/tiles/frame_", 5}, {"map/island_2/tiles/frame_", 5},
-    {"map/pirates/tiles/frame_", 10}, {"map/map_1/tiles/frame_", 10},   {"map/map_2/tiles/frame_", 10},
-};
 
 constexpr int WING_PICTURES = 5;
 
@@ -92,12 +80,25 @@ const std::vector<std::string>& LoadingScene::inGameSheets() {
     return sheets;
 }
 
+namespace {
+
+// The map the stage's script asks for (its CREATE_MAP task); nothing for a stage that cannot be read.
+StageMapSettings stageMap(int stage) {
+    const GameModel* model = GameModel::getInstance();
+    if (!validStage(stage)) return StageMapSettings();
+    StageScript script;
+    script.load(model->config, stage, model->isBossReplay, model->playMode);
+    return script.mapSettings;
+}
+
+}  // namespace
+
 std::string LoadingScene::tilePrefix(int stage) {
-    return validStage(stage) ? STAGE_TILES[stage].prefix : "";
+    return stageMap(stage).tileName;
 }
 
 int LoadingScene::tileFrameCount(int stage) {
-    return validStage(stage) ? STAGE_TILES[stage].frames : 0;
+    return std::max(0, static_cast<int>(stageMap(stage).tileTotalFrame));
 }
 
 LoadingScene::LoadingScene() : progress_(std::make_shared<Progress>()) {
@@ -202,11 +203,11 @@ void LoadingScene::loadInGameAssets(std::function<void()> completion) {
         if (engine::Node* logo = engine::ui::Helper::seekWidgetByName(view, "logo")) logo->setVisible(false);
     loadMode = IN_GAME_LOAD_MODE;
     onComplete = std::move(completion);
-    const int stage = GameModel::getInstance()->currentStage;
-    totalCount = IN_GAME_COMMON_STEP_COUNT + tileFrameCount(stage);
+    const StageMapSettings map = stageMap(GameModel::getInstance()->currentStage);
+    const int frames = std::max(0, static_cast<int>(map.tileTotalFrame));
+    totalCount = IN_GAME_COMMON_STEP_COUNT + frames;
     loadInGameCommonAssets();
-    const std::string prefix = tilePrefix(stage);
-    for (int frame = 0; frame < tileFrameCount(stage); ++frame) requestImage(prefix + std::to_string(frame) + ".png");
+    for (int frame = 0; frame < frames; ++frame) requestImage(map.tileName + std::to_string(frame) + ".png");
 }
 
 void LoadingScene::loadInGameCommonAssets() {

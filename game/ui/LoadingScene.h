@@ -38,9 +38,10 @@ public:
     static const std::vector<std::string>& homeSheets();
     // The eighteen in-game sheets, without extension.
     static const std::vector<std::string>& inGameSheets();
-    // "map/island_1/tiles/frame_" for stage 2, "" for a stage outside 0 ... 11.
+    // The tile set the stage's script maps (its CREATE_MAP task in the list of the current play mode and
+    // replay kind), e.g. "map/island_1/tiles/frame_"; "" for a stage outside 0 ... 11 or one that cannot be read.
     static std::string tilePrefix(int stage);
-    // Tile frames of a stage's map; 0 outside 0 ... 11.
+    // Tile frames of that map; 0 where there is none.
     static int tileFrameCount(int stage);
 
     static LoadingScene* create();

@@ -143,27 +143,50 @@ TEST_F(LoadingSceneTest, IconTurnsOncePerSecond) {
     EXPECT_NEAR(scene->getLoadingIcon()->getRotation() - before, 90.f, 0.01f);
 }
 
+// Twelve stages whose maps are named after their index (stage i: "map/set_i/tiles/frame_", 4 + i % 3 tiles), the
+// boss replay of stage 3 on another map, and stage 5 with a list that cannot be read.
+nlohmann::json mapsByStage() {
+    using json = nlohmann::json;
+    json stages = json::array();
+    for (int i = 0; i < 12; ++i) {
+        auto map = [](const std::string& set, int tiles) {
+            return json{{"name", "CREATE_MAP"},
+                        {"time", 0},
+                        {"tileName", "map/" + set + "/tiles/frame_"},
+                        {"tileTotalFrame", tiles},
+                        {"minutes", 2.0}};
+        };
+        json tasks = json::array({map("set_" + std::to_string(i), 4 + i % 3)});
+        if (i == 5) tasks.push_back({{"name", "NONE"}});
+        stages.push_back({{"tasks", tasks}, {"bossTasks", json::array({map(i == 3 ? "replay" : "set_3", 7)})}});
+    }
+    return {{"version", "1"}, {"map_data", stages}};
+}
+
+// The tiles are those the stage's own script maps.
 TEST_F(LoadingSceneTest, InGameLoadRequestsTheSheetsRotorsAndTheStageTilesInOrder) {
     struct Case {
         int stage;
+        bool bossReplay;
         const char* prefix;  // "" = no tiles
         int tiles;
     };
     const Case cases[] = {
-        {0, "map/map_1/tiles/frame_", 10},
-        {1, "map/map_2/tiles/frame_", 10},
-        {2, "map/island_1/tiles/frame_", 5},
-        {3, "map/island_2/tiles/frame_", 5},
-        {4, "map/pirates/tiles/frame_", 10},
-        {8, "map/island_2/tiles/frame_", 5},
-        {9, "map/pirates/tiles/frame_", 10},
-        {11, "map/map_2/tiles/frame_", 10},
-        {-1, "", 0},
-        {12, "", 0},
+        {0, false, "map/set_0/tiles/frame_", 4},
+        {1, false, "map/set_1/tiles/frame_", 5},
+        {2, false, "map/set_2/tiles/frame_", 6},
+        {3, true, "map/replay/tiles/frame_", 7},
+        {11, false, "map/set_11/tiles/frame_", 6},
+        {5, false, "", 0},
+        {-1, false, "", 0},
+        {12, false, "", 0},
     };
+    model().config = mapsByStage();
+    testing::internal::CaptureStderr();
     for (const Case& c : cases) {
         SCOPED_TRACE("stage " + std::to_string(c.stage));
         model().currentStage = c.stage;
+        model().isBossReplay = c.bossReplay;
         ScriptedLoading* scene = startScripted();
         int completions = 0;
         scene->loadInGameAssets([&completions] { ++completions; });
@@ -188,14 +211,17 @@ TEST_F(LoadingSceneTest, InGameLoadRequestsTheSheetsRotorsAndTheStageTilesInOrde
         frames(2);
         EXPECT_EQ(completions, 1);
     }
+    testing::internal::GetCapturedStderr();
+    model().isBossReplay = false;
 }
 
 TEST_F(LoadingSceneTest, ShownPercentIsTheWholePartOfTheShare) {
-    // 28 steps (stage 2): a step is 3.57 %; 7 steps are exactly a quarter.
+    // 28 steps (stage 1 of the maps by stage, five tiles): a step is 3.57 %; 7 steps are exactly a quarter.
+    model().config = mapsByStage();
     const std::pair<int, int> cases[] = {{1, 3}, {7, 25}, {14, 50}, {27, 96}, {28, 100}};
     for (const auto& [done, shown] : cases) {
         SCOPED_TRACE(done);
-        model().currentStage = 2;
+        model().currentStage = 1;
         ScriptedLoading* scene = startScripted();
         scene->loadInGameAssets(nullptr);
         for (int i = 0; i < done; ++i) scene->increaseLoadedCount();
