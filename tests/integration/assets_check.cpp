@@ -388,7 +388,8 @@ TEST(LooseImages, MapTilesCoverTheWidestScreenAndJoinWithoutSeams) {
     const struct {
         const char* set;
         int tiles;
-    } sets[] = {{"map_1", 10}, {"map_2", 10}, {"island_1", 5}, {"island_2", 5}, {"pirates", 10}};
+    } sets[] = {{"map_1", 10}, {"map_2", 10}, {"island_1", 5}, {"island_2", 5}, {"pirates", 10}, {"desert", 8},
+                {"arctic", 8}, {"jungle", 8}, {"canyon", 8},   {"harbour", 8},  {"volcano", 8},  {"reef", 8}};
     for (const auto& s : sets) {
         SCOPED_TRACE(s.set);
         std::vector<Pixels> tiles(s.tiles);
@@ -478,6 +479,8 @@ TEST(AssetBuild, RegeneratingGivesIdenticalBytes) {
     } cases[] = {
         {"aircrafts_4", {"aircrafts_4.png", "aircrafts_4.plist"}},
         {"tiles_island_2", {"map/island_2/tiles/frame_0.png", "map/island_2/tiles/frame_4.png"}},
+        // per-pixel ground, row caches and drawn features together
+        {"tiles_harbour", {"map/harbour/tiles/frame_0.png", "map/harbour/tiles/frame_7.png"}},
         {"sfx", {"sounds/explosion.mp3", "sounds/win.mp3"}},
     };
     for (const auto& c : cases) {
