@@ -30,7 +30,10 @@ namespace {
 // The finger rests near the bottom edge: the plane flies at a fixed height whatever the finger's height, and
 // down there it never lands on the item slots, which open around the plane.
 constexpr float FINGER_HEIGHT = 0.04f;  // of the screen height
-constexpr float HORIZON = 0.7f;         // seconds of game time a threat is followed ahead
+// Seconds of game time a threat is followed ahead. The plane crosses a third of the screen in a tenth of a second,
+// so a body needs little warning; streams of bullets need more, or the plane steps into the next one.
+constexpr float BULLET_HORIZON = 0.6f;
+constexpr float BODY_HORIZON = 0.35f;
 constexpr float SAMPLE_STEP = 0.05f;
 constexpr float MARGIN = 14.f;  // design units of room kept around the plane's hit box
 constexpr int CANDIDATES = 41;
@@ -38,6 +41,7 @@ constexpr float DANGER_COST = 40.f;
 constexpr float MOVE_COST = 0.0008f;
 constexpr float CENTRE_COST = 0.0003f;
 constexpr float COMMIT_MARGIN = 0.6f;
+constexpr float FOCUS_BONUS = 2.5f;
 constexpr float INVENTORY_OPEN_WAIT = 0.4f;  // real seconds: the slots fade in over 0.3 s
 constexpr float INVENTORY_GIVE_UP = 1.5f;
 constexpr float ITEM_COOLDOWN = 3.f;
@@ -69,6 +73,8 @@ void AutoPilot::resetForScene(GameScene* scene) {
     itemCooldown_ = 0.f;
     lifts_ = 0;
     itemsUsed_ = 0;
+    focus_ = nullptr;
+    targetX_ = scene && scene->character ? scene->character->getPositionX() : 0.5f * GameUtils::SCREEN_W;
     seen_.clear();
 }
 
@@ -166,11 +172,12 @@ void AutoPilot::look(GameScene* scene, Character* plane, float dt) {
     bulletSpeed_ = GameConfig::bulletMoveSpeed > 0.f ? GameConfig::bulletMoveSpeed : 1.4f * GameUtils::SCREEN_H;
 
     const float reachY = planeHalf_.y + MARGIN;
-    auto addThreat = [&](const engine::Vec2& pos, const engine::Vec2& vel, const engine::Vec2& half, float weight) {
+    auto addThreat = [&](const engine::Vec2& pos, const engine::Vec2& vel, const engine::Vec2& half, float weight,
+                         float horizon) {
         // Only what can come level with the plane within the horizon matters.
         const float gap = std::fabs(pos.y - planePos_.y) - half.y - reachY;
-        if (gap > std::fabs(vel.y) * HORIZON) return;
-        if (threats_.size() < threats_.capacity()) threats_.push_back(Threat{pos, vel, half, weight});
+        if (gap > std::fabs(vel.y) * horizon) return;
+        if (threats_.size() < threats_.capacity()) threats_.push_back(Threat{pos, vel, half, weight, horizon});
     };
 
     for (GameObject* o : scene->objects) {
@@ -180,7 +187,7 @@ void AutoPilot::look(GameScene* scene, Character* plane, float dt) {
             engine::Vec2 pos, half;
             hitBox(o, pos, half);
             const engine::Vec2 vel = velocityOf(o, pos, dt);
-            if (targets_.size() < targets_.capacity()) targets_.push_back(Target{pos, vel, half.x, 6.f, true});
+            if (targets_.size() < targets_.capacity()) targets_.push_back(Target{pos, vel, half.x, 6.f, true, o});
             continue;
         }
         if (o->team != GameObject::TEAM_ENEMY) continue;
@@ -188,7 +195,7 @@ void AutoPilot::look(GameScene* scene, Character* plane, float dt) {
         engine::Vec2 pos, half;
         hitBox(o, pos, half);
         const engine::Vec2 vel = velocityOf(o, pos, dt);
-        if (o->contactDamage > 0) addThreat(pos, vel, half, static_cast<float>(o->contactDamage));
+        if (o->contactDamage > 0) addThreat(pos, vel, half, static_cast<float>(o->contactDamage), BODY_HORIZON);
         if (!o->inScene) continue;
         ++liveEnemies_;
         enemyHpOnScreen_ += o->hp;
@@ -196,14 +203,15 @@ void AutoPilot::look(GameScene* scene, Character* plane, float dt) {
         const float urgency = std::clamp(1.f - (pos.y - planePos_.y) / (0.8f * GameUtils::SCREEN_H), 0.f, 1.f);
         const float wounded = o->maxHp > 0.f ? 1.f - std::clamp(o->hp / o->maxHp, 0.f, 1.f) : 0.f;
         const float leaving = vel.y < 0.f ? 1.f : 0.f;
-        float value = 1.f + 2.f * urgency * leaving + wounded + (bossFight_ ? 1.f : 0.f);
+        float value = 1.f + 2.f * urgency * leaving + 2.f * wounded + (bossFight_ ? 1.f : 0.f);
+        if (o == focus_) value *= FOCUS_BONUS;
         // Worth less when it will be gone before the nose gun can bring it down.
         if (vel.y < -1.f && gunDps_ > 0.f) {
             const float timeLeft = (pos.y - planePos_.y) / -vel.y;
             const float timeToKill = o->hp / gunDps_;
             value *= std::clamp(timeLeft / std::max(timeToKill, 0.01f), 0.25f, 1.f);
         }
-        if (targets_.size() < targets_.capacity()) targets_.push_back(Target{pos, vel, half.x, value, false});
+        if (targets_.size() < targets_.capacity()) targets_.push_back(Target{pos, vel, half.x, value, false, o});
     }
 
     if (GameLayers* layers = scene->airLayers)
@@ -218,7 +226,7 @@ void AutoPilot::look(GameScene* scene, Character* plane, float dt) {
                 else
                     hitBox(b, pos, half);
                 const engine::Vec2 vel = velocityOf(b, pos, dt);
-                addThreat(pos, vel, half, std::max(1.f, b->info.damage));
+                addThreat(pos, vel, half, std::max(1.f, b->info.damage), BULLET_HORIZON);
             }
     seen_.swap(seenNext_);
 }
@@ -235,7 +243,7 @@ float AutoPilot::dangerAt(float x0, float x) const {
         const float reachY = planeHalf_.y + t.half.y + MARGIN;
         // The stretch of time in which the threat is level with the plane, clipped to the horizon.
         const float dy = t.pos.y - planePos_.y;
-        float from = 0.f, to = HORIZON;
+        float from = 0.f, to = t.horizon;
         if (std::fabs(t.vel.y) > 1.f) {
             float a = (dy - reachY) / -t.vel.y, b = (dy + reachY) / -t.vel.y;
             if (a > b) std::swap(a, b);
@@ -260,6 +268,20 @@ float AutoPilot::dangerAt(float x0, float x) const {
         }
     }
     return danger;
+}
+
+const GameObject* AutoPilot::targetAt(float x) const {
+    const GameObject* best = nullptr;
+    float bestValue = 0.f;
+    for (const Target& t : targets_) {
+        if (t.pickup) continue;
+        const float ahead = std::min((t.pos.y - planePos_.y) / bulletSpeed_, 1.f);
+        if (std::fabs(x - (t.pos.x + t.vel.x * ahead)) < t.halfWidth * 0.8f + 8.f && t.value > bestValue) {
+            bestValue = t.value;
+            best = t.obj;
+        }
+    }
+    return best;
 }
 
 float AutoPilot::valueAt(float x) const {
@@ -374,6 +396,7 @@ void AutoPilot::step(float dt) {
         case Phase::STEER: {
             const float x = chooseX();
             targetX_ = x;
+            focus_ = targetAt(x);
             if (trace_ > 0)
                 std::fprintf(stderr, "pilot t=%.2f x0=%.0f -> %.0f threats=%zu targets=%zu d0=%.1f dx=%.1f hp=%.0f\n",
                              scene->getStageRun() ? scene->getStageRun()->stageTime : 0.f, planePos_.x, x,

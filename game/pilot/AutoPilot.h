@@ -45,6 +45,7 @@ private:
         engine::Vec2 vel;
         engine::Vec2 half;  // half extents of its hit box
         float weight = 1.f;
+        float horizon = 0.f;  // seconds ahead worth following it
     };
     struct Target {
         engine::Vec2 pos;
@@ -52,6 +53,7 @@ private:
         float halfWidth = 0.f;
         float value = 0.f;
         bool pickup = false;
+        const GameObject* obj = nullptr;  // compared, never followed
     };
     struct Seen {
         const GameObject* obj = nullptr;
@@ -64,6 +66,8 @@ private:
     float costAt(float x0, float x) const;
     float dangerAt(float x0, float x) const;
     float valueAt(float x) const;
+    // The most valuable enemy the guns meet at x, or null.
+    const GameObject* targetAt(float x) const;
     // The slot worth using now, or null.
     InventorySlot* slotToUse(GameScene* scene, const Character* plane) const;
     static bool weaponHelps(const Character* plane, const GameItem* item);
@@ -81,6 +85,8 @@ private:
     bool fingerDown_ = false;
     engine::Vec2 fingerAt_;
     float targetX_ = 0.f;
+    // The enemy the guns were last brought to bear on: finishing it beats spreading the fire (compared only).
+    const GameObject* focus_ = nullptr;
     float phaseClock_ = 0.f;    // real seconds in the current phase
     float itemCooldown_ = 0.f;  // real seconds before the next item may be used
     InventorySlot* tappedSlot_ = nullptr;
