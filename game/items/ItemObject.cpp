@@ -65,8 +65,8 @@ void ItemObject::initItem(int32_t kind, bool autoUse) {
     const float s = frame.height > 0.f ? height / frame.height : 1.f;
     bodyNode->setScale(s);
     setContentSize(engine::Size(frame.width * s, frame.height * s));
-    // On screen as soon as any part of the frame is (in the body's own units).
-    screenRect = rect;
+    // On screen as soon as any part of the frame is.
+    screenRect = kcom::KRect(rect.x * s, rect.y * s, rect.width * s, rect.height * s);
     explodeScale = height;
 
     releaseItem();

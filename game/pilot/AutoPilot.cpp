@@ -12,6 +12,7 @@
 #include "game/app/GameUtils.h"
 #include "game/combat/Bullet.h"
 #include "game/combat/Character.h"
+#include "game/combat/DamageExplosion.h"
 #include "game/combat/GameComponent.h"
 #include "game/items/GameItem.h"
 #include "game/items/Inventory.h"
@@ -42,6 +43,7 @@ constexpr float MOVE_COST = 0.0008f;
 constexpr float CENTRE_COST = 0.0003f;
 constexpr float COMMIT_MARGIN = 0.6f;
 constexpr float FOCUS_BONUS = 2.5f;
+constexpr float MAX_SPEED_SEEN = 8000.f;     // units per second; nothing in the game flies faster
 constexpr float INVENTORY_OPEN_WAIT = 0.4f;  // real seconds: the slots fade in over 0.3 s
 constexpr float INVENTORY_GIVE_UP = 1.5f;
 constexpr float ITEM_COOLDOWN = 3.f;
@@ -90,14 +92,17 @@ engine::Vec2 AutoPilot::velocityOf(const GameObject* obj, const engine::Vec2& po
         for (const Seen& s : seen_)
             if (s.obj == obj) {
                 vel = (pos - s.pos) * (1.f / dt);
-                known = true;
+                // A pooled object back in play elsewhere is not a fast one.
+                known = vel.length() < MAX_SPEED_SEEN;
                 break;
             }
-    if (!known)
+    if (!known) {
+        vel = engine::Vec2();
         if (auto* b = dynamic_cast<const Bullet*>(obj)) {
             GameUtils::rotToNormal(b->getRotation(), vel);
             vel = vel * b->info.speed;
         }
+    }
     if (seenNext_.size() < seenNext_.capacity()) seenNext_.push_back(Seen{obj, pos});
     return vel;
 }
@@ -136,6 +141,11 @@ void growBox(const engine::AffineTransform& toField, const kcom::KRect& r, engin
 }
 
 }  // namespace
+
+// The object's position in battlefield space.
+engine::Vec2 AutoPilot::toField(const GameObject* o) {
+    return o->bodyToBattlefield().apply(engine::Vec2());
+}
 
 // The box around what the object collides with (its hit shapes, else its hit rectangle), in battlefield space.
 void AutoPilot::hitBox(const GameObject* o, engine::Vec2& centre, engine::Vec2& half) {
@@ -188,6 +198,14 @@ void AutoPilot::look(GameScene* scene, Character* plane, float dt) {
             hitBox(o, pos, half);
             const engine::Vec2 vel = velocityOf(o, pos, dt);
             if (targets_.size() < targets_.capacity()) targets_.push_back(Target{pos, vel, half.x, 6.f, true, o});
+            continue;
+        }
+        if (auto* blast = dynamic_cast<DamageExplosion*>(o)) {
+            // A bomber's blast burns whatever centre is inside its radius, friend or foe, and grows to its
+            // full size: keep the plane's centre out of that.
+            const float r = std::max(0.f, blast->maxRadius);
+            const engine::Vec2 half(std::max(0.f, r - planeHalf_.x), std::max(0.f, r - planeHalf_.y));
+            addThreat(toField(o), engine::Vec2(), half, static_cast<float>(o->contactDamage), BODY_HORIZON);
             continue;
         }
         if (o->team != GameObject::TEAM_ENEMY) continue;

@@ -73,6 +73,7 @@ private:
     static bool weaponHelps(const Character* plane, const GameItem* item);
     engine::Vec2 sceneToWorld(const engine::Vec2& p) const;
     static void hitBox(const GameObject* o, engine::Vec2& centre, engine::Vec2& half);
+    static engine::Vec2 toField(const GameObject* o);
     engine::Vec2 velocityOf(const GameObject* obj, const engine::Vec2& pos, float dt);
 
     void press(const engine::Vec2& world);

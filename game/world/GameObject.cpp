@@ -527,15 +527,17 @@ bool GameObject::isOnScreen() const {
     const kcom::KRect& r = screenRect;
     const engine::Vec2 corners[4] = {
         {r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
-    const engine::AffineTransform& toField = bodyToBattlefield();
+    // The rectangle is in this node's units: through the body's transform it would grow by the body's scale.
+    const engine::AffineTransform& bodyLocal = bodyNode->getNodeToParentTransform();
+    const engine::AffineTransform toField = bodyToBattlefield() * bodyLocal.inverse();
     for (const engine::Vec2& c : corners) {
         engine::Vec2 w = toField.apply(c);
         if (w.x >= 0.f && w.x <= sw && w.y >= 0.f && w.y <= sh) return true;
     }
     const engine::Vec2 screen[4] = {{0.f, 0.f}, {sw, 0.f}, {sw, sh}, {0.f, sh}};
-    const engine::AffineTransform& toBody = battlefieldToBody();
+    const engine::AffineTransform toNode = bodyLocal * battlefieldToBody();
     for (const engine::Vec2& c : screen)
-        if (inside(screenRect, toBody.apply(c))) return true;
+        if (inside(screenRect, toNode.apply(c))) return true;
     return false;
 }
 

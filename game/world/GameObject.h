@@ -112,6 +112,7 @@ public:
     float destroyDuration = 0.3f;
     float explodeScale = 50.f;
     float flashDuration = 0.1f;
+    // The drawn box, in this node's units (the content size), not the body's.
     kcom::KRect screenRect;
     bool inScene = false;
     float autoRemove = 1.f;

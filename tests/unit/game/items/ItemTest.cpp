@@ -74,6 +74,25 @@ TEST_F(PickupTest, ShowsItsIconInAFrame120Tall) {
     }
 }
 
+TEST_F(PickupTest, IsOnScreenExactlyWhileItsFrameIs) {
+    ItemObject* o = pickup(KGameItemTypes::BULLET_ITEM_2, false, {540.f, 960.f});
+    struct Case {
+        const char* what;
+        engine::Vec2 at;  // the frame is 120 across: 60 each side of it
+        bool on;
+    };
+    const Case cases[] = {
+        {"just below the screen", {540.f, -61.f}, false},
+        {"its upper edge still in", {540.f, -59.f}, true},
+        {"just past the right edge", {1141.f, 960.f}, false},
+        {"its left edge still in", {1139.f, 960.f}, true},
+    };
+    for (const Case& c : cases) {
+        o->setPosition(c.at);
+        EXPECT_EQ(o->isOnScreen(), c.on) << c.what;
+    }
+}
+
 TEST_F(PickupTest, DriftsStraightDownSpinningItsFrame) {
     ItemObject* o = pickup(KGameItemTypes::BULLET_ITEM_2, false, {540.f, 1500.f});
     o->startStraightMove({300.f, 1500.f});

@@ -494,6 +494,52 @@ TEST_F(GameObjectTest, ScreenTestTable) {
     }
 }
 
+// The art is fitted to the object's size by scaling the body; what counts is the drawn box, also in a depth
+// slot scaled about the screen centre, where a path in slot units covers less of the screen.
+TEST_F(GameObjectTest, ScaledArtIsOnScreenExactlyWhileItsDrawnBoxIs) {
+    engine::Texture* tex = engine::Texture::create(40, 80, std::vector<uint8_t>(40 * 80 * 4, 255));
+    engine::SpriteFrameCache::getInstance().addSpriteFrame(
+        engine::SpriteFrame::create(tex, engine::Rect(0.f, 0.f, 40.f, 80.f)), "test/plane.png");
+    struct Case {
+        const char* what;
+        float height;     // drawn height of the 80 tall art: body scale height / 80
+        float slotScale;  // 1: the battlefield itself
+        float gap;        // screen pixels from the drawn box's upper edge down to the screen's lower edge
+        bool on;
+    };
+    const Case cases[] = {
+        {"art drawn larger, just below the screen", 160.f, 1.f, 1.f, false},
+        {"art drawn larger, its edge still in", 160.f, 1.f, -1.f, true},
+        {"art drawn smaller, its edge still in", 40.f, 1.f, -1.f, true},
+        {"in a depth slot, just below the screen", 160.f, 0.72f, 1.f, false},
+        {"in a depth slot, its edge still in", 160.f, 0.72f, -1.f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::Node* slot = engine::Node::create();
+        slot->setScale(c.slotScale);
+        slot->setPosition(1080.f * (1.f - c.slotScale) * 0.5f, 1920.f * (1.f - c.slotScale) * 0.5f);
+        layer()->addChild(slot);
+        GameObject* o = GameObject::create();
+        slot->addChild(o);
+        world().objects.push_back(o);
+        KRect fraction(0.f, 0.f, 1.f, 1.f);
+        o->initTexture("test/plane", 1, c.height, fraction, ".png");
+        o->team = GameObject::TEAM_ENEMY;
+        o->checkInSceneOn = true;
+        o->inScene = true;
+        const float edgeInSlot = 960.f + (-c.gap - 960.f) / c.slotScale;
+        o->setPosition(540.f, edgeInSlot - 0.5f * c.height);
+        EXPECT_EQ(o->isOnScreen(), c.on);
+        step(1);
+        EXPECT_EQ(o->active, c.on);  // off the screen after entering: gone
+        world().objects.clear();
+        world().removeQueue.clear();
+        slot->removeFromParent();
+    }
+    engine::SpriteFrameCache::getInstance().removeSpriteFrameByName("test/plane.png");
+}
+
 // --- destroy and reuse ----------------------------------------------------------------
 
 TEST_F(GameObjectTest, DestroyAnimationShrinksFadesThenAsksForRemovalOnce) {
