@@ -206,6 +206,14 @@ void GameSceneFixture::step(int frames, float dt) {
     for (int i = 0; i < frames; ++i) engine::Director::getInstance()->mainLoop(dt);
 }
 
+void GameSceneFixture::addSheets(std::initializer_list<const char*> sheets) {
+    engine::SpriteFrameCache& cache = engine::SpriteFrameCache::getInstance();
+    for (const char* sheet : sheets) {
+        std::string error;
+        EXPECT_TRUE(cache.addSpriteFramesWithFile(sheet, &error)) << error;
+    }
+}
+
 void GameSceneFixture::setTimeScale(float s) {
     engine::Director::getInstance()->setTimeScale(s);
 }

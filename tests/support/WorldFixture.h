@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "engine/core/Node.h"
@@ -125,6 +126,9 @@ protected:
     // Runs frames of the given (unscaled) frame time.
     void step(int frames, float dt = 1.f / 60.f);
     static void setTimeScale(float s);
+    // Registers the frame lists of these sheets (e.g. "aircrafts_4.plist"), as the loading screen does before a
+    // stage; a list that does not load fails the test.
+    static void addSheets(std::initializer_list<const char*> sheets);
 
 private:
     kavro::GameScene* scene_ = nullptr;

@@ -78,11 +78,7 @@ class CharacterTest : public testing_support::GameSceneFixture {
 protected:
     // The atlases the stage loads, there before the scene builds its layout.
     GameScene* makeScene() override {
-        for (const char* plist :
-             {"common.plist", "ui.plist", "game_items.plist", "aircrafts_4.plist", "base_effect.plist"}) {
-            std::string error;
-            EXPECT_TRUE(engine::SpriteFrameCache::getInstance().addSpriteFramesWithFile(plist, &error)) << error;
-        }
+        addSheets({"common.plist", "ui.plist", "game_items.plist", "aircrafts_4.plist", "base_effect.plist"});
         return GameSceneFixture::makeScene();
     }
 

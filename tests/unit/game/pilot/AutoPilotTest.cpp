@@ -43,11 +43,7 @@ constexpr float H = 1920.f;
 class AutoPilotTest : public testing_support::GameSceneFixture {
 protected:
     GameScene* makeScene() override {
-        for (const char* plist :
-             {"common.plist", "ui.plist", "game_items.plist", "aircrafts_4.plist", "base_effect.plist"}) {
-            std::string error;
-            EXPECT_TRUE(engine::SpriteFrameCache::getInstance().addSpriteFramesWithFile(plist, &error)) << error;
-        }
+        addSheets({"common.plist", "ui.plist", "game_items.plist", "aircrafts_4.plist", "base_effect.plist"});
         return GameSceneFixture::makeScene();
     }
     void SetUp() override {
