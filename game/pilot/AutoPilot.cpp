@@ -17,7 +17,6 @@
 #include "game/items/GameItem.h"
 #include "game/items/Inventory.h"
 #include "game/items/ItemObject.h"
-#include "game/model/GameModel.h"
 #include "game/stage/InGame.h"
 #include "game/stage/KGameItemType.h"
 #include "game/world/GameLayers.h"
@@ -35,7 +34,6 @@ constexpr float FINGER_HEIGHT = 0.04f;  // of the screen height
 // so a body needs little warning; streams of bullets need more, or the plane steps into the next one.
 constexpr float BULLET_HORIZON = 0.6f;
 constexpr float BODY_HORIZON = 0.35f;
-constexpr float SAMPLE_STEP = 0.05f;
 constexpr float MARGIN = 14.f;  // design units of room kept around the plane's hit box
 constexpr int CANDIDATES = 41;
 constexpr float DANGER_COST = 40.f;
