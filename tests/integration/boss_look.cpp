@@ -36,7 +36,8 @@ protected:
         ASSERT_EQ(m->getConfigState(), kavro::GameModel::ConfigState::OK) << m->getConfigMessage();
         m->currentStage = GetParam();
         m->playMode = 2;
-        m->isBossReplay = false;
+        // The boss replay: the stage's own list that calls the boss in at once.
+        m->isBossReplay = true;
         m->normalScores.assign(kavro::GameModel::STAGE_COUNT, kavro::IntVal());
         scene_ = kavro::GameScene::create();
         engine::Director::getInstance()->runWithScene(scene_);
