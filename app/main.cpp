@@ -135,9 +135,14 @@ int main(int argc, char** argv) {
             pilot->step(dt);
             const bool wasFinished = report.isFinished();
             if (report.step() && !wasFinished) {
-                std::printf("%s\n", report.getResultLine().c_str());
-                std::fflush(stdout);
-                if (headless) director->end();
+                // Headless, the line waits for the shutdown, so that it is the run's last whatever is said then
+                // (a score report that got no reply, say).
+                if (headless) {
+                    director->end();
+                } else {
+                    std::printf("%s\n", report.getResultLine().c_str());
+                    std::fflush(stdout);
+                }
             }
             if (!headless || report.isFinished()) return;
             // A headless run that cannot end by itself says why instead of running on.
@@ -185,6 +190,10 @@ int main(int argc, char** argv) {
     director->reset();
     backend->close();
     engine::KeyValueStore::getInstance().close();
+    if (backend->isHeadless() && report.isFinished()) {
+        std::fflush(stderr);
+        std::printf("%s\n", report.getResultLine().c_str());
+    }
     std::fflush(stdout);
     return rc;
 }

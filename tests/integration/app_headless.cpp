@@ -56,6 +56,34 @@ TEST(AppHeadless, WorldDemoSumsUpThePoolsOnItsLastLine) {
     EXPECT_LT(created, destroyed) << "objects are made again instead of reused";
 }
 
+// The autoplay pilot plays stage 1 through to its result and the run ends by itself with the summary line; the
+// same seed plays the same run, and the timeline follows the stage clock.
+TEST(AppHeadless, AutoplayEndsWithTheResultLineAndRepeatsForTheSameSeed) {
+    const std::regex line(
+        "result: stage 1 hard (won|lost) score [0-9]+ final [0-9.]+ boss [0-9.]+ stars [0-3] hp [0-9]+/[0-9]+ "
+        "time [0-9.]+ spawned [0-9]+ killed [0-9]+ escaped [0-9]+\n$");
+    std::string first;
+    for (int run = 0; run < 2; ++run) {
+        const std::string dir = scratchDir("headless_autoplay_" + std::to_string(run));
+        const app_it::RunResult r =
+            runBrontel({"--headless", "--autoplay", "--stage", "1", "--mode", "hard", "--seed", "4", "--data-dir",
+                        dir + "/data", "--server", "http://127.0.0.1:9", "--timeline", dir + "/timeline.csv"},
+                       dir);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(r.out, m, line)) << r.out;
+        EXPECT_EQ(m[1], "won") << m[0];
+        if (run == 0)
+            first = m[0];
+        else
+            EXPECT_EQ(m[0], first);
+        const std::string timeline = app_it::slurp(dir + "/timeline.csv");
+        EXPECT_EQ(timeline.rfind("t,phase,enemies,enemy_bullets,bullets,objects,hp,damage,score\n", 0), 0u);
+        EXPECT_TRUE(std::regex_search(timeline, std::regex("\n100\\.[0-9]+,0,")))
+            << "no sample at 100 s of the normal part";
+    }
+}
+
 TEST(AppHeadless, BadOptionsExitWithTwoAndOneLine) {
     const std::string dir = scratchDir("headless_bad");
     const std::vector<std::vector<std::string>> cases = {
