@@ -127,15 +127,12 @@ void AutoPilot::lift(const engine::Vec2& world) {
 namespace {
 
 void growBox(const engine::AffineTransform& toField, const kcom::KRect& r, engine::Vec2& lo, engine::Vec2& hi) {
-    const engine::Vec2 corners[4] = {
-        {r.x, r.y}, {r.x + r.width, r.y}, {r.x, r.y + r.height}, {r.x + r.width, r.y + r.height}};
-    for (const engine::Vec2& c : corners) {
-        const engine::Vec2 w = toField.apply(c);
-        lo.x = std::min(lo.x, w.x);
-        lo.y = std::min(lo.y, w.y);
-        hi.x = std::max(hi.x, w.x);
-        hi.y = std::max(hi.y, w.y);
-    }
+    const engine::Rect b = engine::transformedBounds(toField * engine::AffineTransform::translation(r.x, r.y),
+                                                     engine::Size(r.width, r.height));
+    lo.x = std::min(lo.x, b.getMinX());
+    lo.y = std::min(lo.y, b.getMinY());
+    hi.x = std::max(hi.x, b.getMaxX());
+    hi.y = std::max(hi.y, b.getMaxY());
 }
 
 }  // namespace

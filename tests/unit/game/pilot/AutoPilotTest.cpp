@@ -7,10 +7,9 @@
 #include "engine/core/Director.h"
 #include "engine/core/Ref.h"
 #include "engine/render/SpriteFrameCache.h"
-#include "engine/ui/Helper.h"
+#include "game/app/GameApplication.h"
 #include "game/app/GameConfig.h"
 #include "game/app/GameUtils.h"
-#include "game/app/GlobalVals.h"
 #include "game/app/KTween.h"
 #include "game/combat/Bullet.h"
 #include "game/combat/Character.h"
@@ -19,6 +18,7 @@
 #include "game/items/GameItem.h"
 #include "game/items/Inventory.h"
 #include "game/pilot/AutoPilot.h"
+#include "game/stage/InGame.h"
 #include "game/stage/InGameObjectType.h"
 #include "game/stage/ItemCatalogue.h"
 #include "game/stage/KGameItemType.h"
@@ -49,10 +49,7 @@ protected:
     void SetUp() override {
         GameSceneFixture::SetUp();
         kavro::KTween::getInstance()->removeAllTweens();
-        tweenHook_ = engine::Director::getInstance()->addFrameHook([](float dt) {
-            const float scale = engine::Director::getInstance()->getTimeScale();
-            kavro::KTween::getInstance()->update(scale > 0.f ? dt / scale : dt);
-        });
+        tweenHook_ = engine::Director::getInstance()->addFrameHook(kavro::GameApplication::updateTweens);
     }
     void TearDown() override {
         engine::Director::getInstance()->removeFrameHook(tweenHook_);
@@ -63,30 +60,12 @@ protected:
         GameSceneFixture::TearDown();
     }
 
+    // The plane as the stage run makes it for a CREATE_CHARACTER task: the starting weapon on the nose gun, the
+    // wing turrets, the scene's item slots.
     Character* makePlane(float hp = 100.f) {
-        auto* c = static_cast<Character*>(
-            scene()->createGameObj("character", kavro::OBJ_CHARACTER, airLayer(), kavro::AIR_LAYERS));
+        scene()->getStageRun()->createCharacter(kavro::KGameItemTypes::BULLET_ITEM_0, hp);
+        Character* c = scene()->character;
         keep_.emplace_back(c);
-        if (!scene()->inventory) {
-            auto* inv = kavro::Inventory::create();
-            scene()->addChild(inv);
-            engine::Node* group =
-                scene()->view ? engine::ui::Helper::seekWidgetByName(scene()->view, "itemSlotCon") : nullptr;
-            if (group) inv->initInventoryCon(group);
-            scene()->inventory = inv;
-        }
-        c->setInventory(scene()->inventory);
-        c->setTotalHp(hp);
-        c->setPosition(Vec2(0.5f * W, 0.23f * H));
-        kcom::KRect hit(0.15f, 0.1f, 0.7f, 0.5f);
-        c->initTexture("aircrafts/F35/frame_", 29, 210.f * GlobalVals::sr, hit, ".png");
-        kavro::GameComponent* nose = kavro::GameComponent::attachNew(c);
-        engine::RefPtr<kavro::GameItem> weapon(
-            kavro::ItemCatalogue::createGameItem(kavro::KGameItemTypes::BULLET_ITEM_0));
-        auto* bullets = dynamic_cast<kavro::KBulletItemData*>(weapon->getData());
-        nose->setDefaultInfo(bullets->bullets.front());
-        nose->startFireBullet(nose->defaultInfo);
-        scene()->character = c;
         return c;
     }
 
