@@ -126,11 +126,8 @@ bool Character::onTouchBegan(engine::Touch* touch, engine::Event* event) {
     if (engine::Node* pause = findPauseButton()) pause->setVisible(false);
     engine::Vec2 t = touchToScene(touch);
     if (inventory) {
-        // The bubble group travels with the plane.
-        if (engine::Node* bubble = inventory->getItemCon()) {
-            engine::Vec2 at = bubble->getPosition() + getPosition();
-            if (at.distance(t) < BUBBLE_REACH * GlobalVals::sr) inventory->useActiveSlot();
-        }
+        if (inventory->getItemCon() && inventory->bubblePosition().distance(t) < BUBBLE_REACH * GlobalVals::sr)
+            inventory->useActiveSlot();
         inventory->fadeOut();
     }
     engine::Director::getInstance()->setTimeScale(1.f);
@@ -174,8 +171,7 @@ void Character::onTouchCancelled(engine::Touch* touch, engine::Event* event) {
 void Character::update(float dt) {
     FixRotObject::update(dt);
     if (!active) return;
-    if (inventory)
-        if (engine::Node* group = inventory->getContainer()) group->setPosition(getPosition());
+    if (inventory) inventory->followPlane(getPosition());
     if (jetEngine) {
         if (flameTime < FLAME_GROW_TIME) {
             flameTime += dt;

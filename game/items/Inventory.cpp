@@ -1,5 +1,6 @@
 #include "game/items/Inventory.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/platform/KeyValueStore.h"
@@ -61,6 +62,8 @@ void InventorySlot::initButton(engine::ui::Button* btn) {
     if (!btn) return;
     btn->retain();
     button = btn;
+    // An empty slot lets the touch through to the plane, which steers and ends the slow motion.
+    button->setTouchEnabled(false);
     button->addClickEventListener([this](engine::Ref*) { onClick(); });
     iconSprite = engine::Sprite::create();
     const engine::Size& size = button->getContentSize();
@@ -91,6 +94,7 @@ void InventorySlot::assignItem(GameItem* it) {
     }
     it->retain();
     item = it;
+    if (button) button->setTouchEnabled(true);
     if (!iconSprite) return;
     iconSprite->setVisible(iconSprite->setSpriteFrame(item->getData()->icon));
     fitHeight(iconSprite, button->getContentSize().height);
@@ -100,6 +104,7 @@ void InventorySlot::useItem() {
     if (!item) return;
     GameItem* used = item;
     item = nullptr;
+    if (button) button->setTouchEnabled(false);
     setShown(iconSprite, false);
     setActive(false);
     used->perform();
@@ -173,6 +178,28 @@ void Inventory::initInventoryCon(engine::Node* group) {
         slots.push_back(slot);
     }
 
+    bool first = true;
+    auto widen = [&](const engine::Rect& r) {
+        if (first) {
+            reach = r;
+            first = false;
+            return;
+        }
+        const float x0 = std::min(reach.getMinX(), r.getMinX()), y0 = std::min(reach.getMinY(), r.getMinY());
+        const float x1 = std::max(reach.getMaxX(), r.getMaxX()), y1 = std::max(reach.getMaxY(), r.getMaxY());
+        reach = engine::Rect(x0, y0, x1 - x0, y1 - y0);
+    };
+    for (InventorySlot* slot : slots)
+        if (engine::ui::Button* b = slot->getButton(); b && b->getParent() == container) widen(b->getBoundingBox());
+    if (itemCon && itemCon->getParent() == container) {
+        engine::Rect bubble(itemCon->getPosition(), engine::Size());
+        if (bubbleBg) {
+            const engine::Rect bg = bubbleBg->getBoundingBox();
+            bubble = engine::Rect(itemCon->getPosition() + bg.origin, bg.size);
+        }
+        widen(bubble);
+    }
+
     indicator1 = Helper::seekWidgetByName(container, "indicator1");
     indicator2 = Helper::seekWidgetByName(container, "indicator2");
     setShown(indicator1, false);
@@ -231,6 +258,24 @@ void Inventory::fadeIn() {
 void Inventory::fadeOut() {
     fadeTime = fadeDuration;
     fadeState = 2;
+}
+
+void Inventory::followPlane(const engine::Vec2& planePos) {
+    if (!container) return;
+    auto keepIn = [](float at, float lo, float hi, float limit) {
+        if (hi - lo >= limit) return at;  // wider than the screen: nothing to gain
+        if (at + lo < 0.f) return -lo;
+        if (at + hi > limit) return limit - hi;
+        return at;
+    };
+    container->setPosition(keepIn(planePos.x, reach.getMinX(), reach.getMaxX(), GameUtils::SCREEN_W),
+                           keepIn(planePos.y, reach.getMinY(), reach.getMaxY(), GameUtils::SCREEN_H));
+}
+
+engine::Vec2 Inventory::bubblePosition() const {
+    if (!itemCon) return container ? container->getPosition() : engine::Vec2();
+    return container && itemCon->getParent() == container ? container->getPosition() + itemCon->getPosition()
+                                                          : itemCon->getPosition();
 }
 
 void Inventory::onArrowTweenComplete(engine::Node* node) {

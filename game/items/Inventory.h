@@ -65,6 +65,10 @@ public:
     void fadeIn();
     void fadeOut();
     void onArrowTweenComplete(engine::Node* node);
+    // Puts the group on the plane, moved in only as far as keeps every slot on the screen.
+    void followPlane(const engine::Vec2& planePos);
+    // Where the bubble is, in the group's parent's space: where a finger must come down to use the item.
+    engine::Vec2 bubblePosition() const;
 
     // The slot an item kind goes to.
     static int slotIndexFor(int32_t itemType);
@@ -99,6 +103,7 @@ protected:
     InventorySlot* activeSlot = nullptr;
     engine::Node* indicator1 = nullptr;  // hint: tap a slot
     engine::Node* indicator2 = nullptr;  // hint: touch the bubble
+    engine::Rect reach;                  // the slots and the bubble, in the group's own space
 };
 
 }  // namespace kavro

@@ -109,8 +109,8 @@ void ItemObject::update(float dt) {
             return;
         }
         bodyNode->setOpacity(static_cast<uint8_t>(255.f - fadeTime / fadeDuration * 255.f));
-        // The object node swells, so the body keeps its fit to the frame height.
-        setScale(1.f + 10.f * pickTime);
+        // The body swells from its frame's own size, past the fitted 120: a quick burst, not a zoom.
+        bodyNode->setScale(1.f + 10.f * pickTime);
         return;
     }
 

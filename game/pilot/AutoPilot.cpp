@@ -464,7 +464,7 @@ void AutoPilot::step(float dt) {
             engine::Node* bubble = inv ? inv->getItemCon() : nullptr;
             if (inv && bubble && inv->getActiveSlot() == tappedSlot_ && tappedSlot_ && tappedSlot_->getItem()) {
                 // Touching the bubble uses the chosen item, ends the slow motion and steers again from there.
-                press(sceneToWorld(engine::Vec2(plane->getPositionX(), plane->getPositionY()) + bubble->getPosition()));
+                press(sceneToWorld(inv->bubblePosition()));
                 ++itemsUsed_;
                 if (trace_ > 0) std::fprintf(stderr, "pilot: item used\n");
             } else {

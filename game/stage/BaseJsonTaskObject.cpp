@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "game/app/GameUtils.h"
-#include "game/model/KStringUtils.h"
 
 namespace kavro {
 
@@ -81,15 +80,19 @@ float toValue(const json& value, std::string& why) {
         return 0.f;
     }
     const std::string& text = value.get_ref<const std::string&>();
-    std::vector<std::string> pieces = kcom::KStringUtils::split(text, "*");
-    if (pieces.size() < 2) {
+    // Split at every "*", empty pieces kept: "0.5*" is half a screen height, "*w" is 0, "0.5**w" reads its
+    // empty second piece as the height.
+    const size_t star = text.find('*');
+    if (star == std::string::npos) {
         why = shown(value) + " is not a screen-relative value like \"0.5*w\" or \"0.3*h\"";
         return 0.f;
     }
+    const size_t next = text.find('*', star + 1);
+    const std::string axis = text.substr(star + 1, next == std::string::npos ? std::string::npos : next - star - 1);
     // The C library's reading: blanks skipped, stops at the first character that is not part of a number,
     // 0 when nothing is readable.
-    const float number = static_cast<float>(std::strtod(pieces[0].c_str(), nullptr));
-    const float factor = pieces[1] == "w" ? GameUtils::SCREEN_W : GameUtils::SCREEN_H;
+    const float number = static_cast<float>(std::strtod(text.substr(0, star).c_str(), nullptr));
+    const float factor = axis == "w" ? GameUtils::SCREEN_W : GameUtils::SCREEN_H;
     const float result = number * factor;
     if (!std::isfinite(result)) why = shown(value) + " is out of range";
     return result;

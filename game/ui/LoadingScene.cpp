@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 
+#include "engine/core/Director.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Backend.h"
 #include "engine/render/SpriteFrameCache.h"
@@ -153,8 +154,8 @@ LoadingScene* LoadingScene::enterStage(BaseGameScene* current) {
     LoadingScene* loading = create();
     if (!loading) return nullptr;
     GameUtils::replaceScene(current, loading);
-    // The completion is held by the scene it names, so the pointer is alive whenever it runs.
-    loading->loadInGameAssets([loading] { GameUtils::replaceScene(loading, GameScene::create()); });
+    // Straight to the engine: the loading screen's own clean-up would drop timeouts and tweens that are not its.
+    loading->loadInGameAssets([] { engine::Director::getInstance()->replaceScene(GameScene::create()); });
     return loading;
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
-#include <stdexcept>
 
 #include "engine/core/Director.h"
 #include "engine/render/DrawNode.h"
@@ -226,9 +226,12 @@ GameObject* GameScene::makeObject(int32_t kind) {
     const float sr = GlobalVals::sr;
     switch (kind) {
         case OBJ_BULLET:
-            throw std::logic_error("createGameObj: bullets come from createBullet");
         case OBJ_EFFECT:
-            throw std::logic_error("createGameObj: effects come from createEffect");
+            // Their own factories (createBullet, createEffect) set them up; here they get the plain object every
+            // kind without a class of its own gets.
+            std::fprintf(stderr, "createGameObj: kind %d is made by %s; making a plain object\n", kind,
+                         kind == OBJ_BULLET ? "createBullet" : "createEffect");
+            return withExplosion(GameObject::create(), NORMAL_EXPLODE);
         case OBJ_ITEM: {
             ItemObject* o = ItemObject::create();
             o->explodeEffect = NO_EFFECT;
@@ -485,6 +488,15 @@ void GameScene::checkPause() {
     else
         resume();
     recursivePause(inGame);
+    // The head-up display and the item slots hang off the scene, not the stage run, but their clocks (the boss
+    // time that decides the bonus, the slots' fade) are game time too.
+    for (engine::Node* n : {static_cast<engine::Node*>(infoCon), static_cast<engine::Node*>(inventory)}) {
+        if (!n) continue;
+        if (isPaused)
+            n->pause();
+        else
+            n->resume();
+    }
 }
 
 void GameScene::recursivePause(engine::Node* node) {

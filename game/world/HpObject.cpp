@@ -62,6 +62,26 @@ void HpObject::setHp(int v) {
     }
 }
 
+void HpObject::reset() {
+    GameObject::reset();
+    clearBar();
+}
+
+void HpObject::resetForInGamePool() {
+    GameObject::resetForInGamePool();
+    clearBar();
+}
+
+void HpObject::clearBar() {
+    barShowLeft = 0.f;
+    barFadeLeft = 0.f;
+    if (!hpBar) return;  // still being made
+    hpBar->setVisible(false);
+    hpBar->setOpacity(255);
+    const float w = barSprite->getContentSize().width;
+    if (w > 0.f) barSprite->setScaleX(BAR_W * GlobalVals::sr / w);
+}
+
 void HpObject::updateHPPos() {
     engine::Vec2 at = battlefieldOrigin();
     float parentScale = getParent() ? getParent()->getScale() : 1.f;

@@ -20,6 +20,9 @@ public:
     void update(float dt) override;
     void onSizeInited() override;
     void setHp(int v) override;
+    // A pooled object comes back with its bar hidden and full, whatever it showed when it left.
+    void reset() override;
+    void resetForInGamePool() override;
 
     // Keeps the bar beside the object and level on screen whatever the object's rotation.
     virtual void updateHPPos();
@@ -36,6 +39,8 @@ public:
 
 protected:
     HpObject() = default;
+
+    void clearBar();
 
     engine::Node* hpBar = nullptr;
     engine::Sprite* barSprite = nullptr;

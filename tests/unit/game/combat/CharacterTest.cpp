@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListenerTouch.h"
 #include "engine/render/SpriteFrameCache.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Helper.h"
 #include "game/app/GameUtils.h"
 #include "game/app/GlobalVals.h"
@@ -355,6 +357,92 @@ TEST_F(CharacterTest, TouchNearTheBubbleUsesTheChosenItemAndStillSteers) {
         step(1);
         c->setPosition(HOME);  // back under the bubble for the next case
         c->targetPos = HOME;
+        step(1);
+    }
+}
+
+// Where a finger lands on a slot button.
+Vec2 centreOf(const engine::Node* button) {
+    const engine::Size size = button->getContentSize();
+    return button->convertToWorldSpace(Vec2(0.5f * size.width, 0.5f * size.height));
+}
+
+TEST_F(CharacterTest, AfterALiftOnlyASlotHoldingAnItemTakesTheNextTouch) {
+    kavro::Inventory* inv = makeInventory();
+    ASSERT_EQ(inv->getSlots().size(), 3u) << "the scene layout has no item slots";
+    Character* c = makePlane(inv);
+    for (size_t i = 0; i < inv->getSlots().size(); ++i) {
+        for (bool holding : {false, true}) {
+            SCOPED_TRACE("slot " + std::to_string(i) + (holding ? " holding an item" : " empty"));
+            kavro::InventorySlot* slot = inv->getSlots()[i];
+            if (holding) slot->assignItem(CountingItem::create());
+            touchDown(HOME);
+            step(2);
+            touchUp(HOME);
+            step(10);  // the slots have faded in
+            ASSERT_TRUE(inv->getContainer()->isVisible());
+            ASSERT_FLOAT_EQ(timeScale(), 0.2f);
+
+            const Vec2 at = centreOf(slot->getButton());
+            touchDown(at);
+            if (holding) {
+                // The slot takes it: the item goes to the bubble and the game stays slow.
+                EXPECT_FALSE(c->fingerDown);
+                EXPECT_FLOAT_EQ(timeScale(), 0.2f);
+            } else {
+                // Through to the plane: it steers and the slow motion ends.
+                EXPECT_TRUE(c->fingerDown);
+                EXPECT_FLOAT_EQ(timeScale(), 1.f);
+                EXPECT_FLOAT_EQ(c->targetPos.x, std::min(std::max(at.x, MIN_X), MAX_X));
+            }
+            touchUp(at);
+            if (holding) {
+                EXPECT_EQ(inv->getActiveSlot(), slot);  // the tap, once the finger is up
+            }
+            if (slot->getItem()) slot->useItem();
+            c->setPosition(HOME);
+            c->targetPos = HOME;
+            c->slowMotionCount = 0;  // twelve lifts in all, past the limit of ten
+        }
+    }
+}
+
+TEST_F(CharacterTest, TheSlotsAndTheBubbleStayOnTheScreenWhereverThePlaneIs) {
+    kavro::Inventory* inv = makeInventory();
+    ASSERT_NE(inv->getItemCon(), nullptr) << "the scene layout has no item bubble";
+    Character* c = makePlane(inv);
+    for (float x : {MIN_X, 0.3f * W, HOME.x, 0.7f * W, MAX_X}) {
+        SCOPED_TRACE(x);
+        c->setPosition(Vec2(x, FIXED_Y));
+        c->targetPos = c->getPosition();
+        step(1);
+        for (kavro::InventorySlot* slot : inv->getSlots()) {
+            const engine::Node* b = slot->getButton();
+            const engine::Size size = b->getContentSize();
+            const Vec2 low = b->convertToWorldSpace(Vec2(0.f, 0.f));
+            const Vec2 high = b->convertToWorldSpace(Vec2(size.width, size.height));
+            EXPECT_GE(low.x, 0.f);
+            EXPECT_LE(high.x, W);
+            EXPECT_GE(low.y, 0.f);
+            EXPECT_LE(high.y, H);
+        }
+        // The group moves in only as far as it must, and the bubble works where it is drawn.
+        const float away = std::fabs(inv->getContainer()->getPositionX() - x);
+        if (x == HOME.x) {
+            EXPECT_EQ(away, 0.f);
+        }
+        const Vec2 bubble = inv->getItemCon()->convertToWorldSpace(Vec2());
+        EXPECT_EQ(inv->bubblePosition(), bubble);
+
+        CountingItem* item = CountingItem::create();
+        kavro::InventorySlot* slot = inv->getSlots().at(0);
+        slot->assignItem(item);
+        inv->setActiveSlot(slot);
+        inv->fadeIn();
+        touchDown(bubble);
+        EXPECT_EQ(item->uses, 1);
+        touchUp(bubble);
+        if (slot->getItem()) slot->useItem();
         step(1);
     }
 }

@@ -168,17 +168,25 @@ TEST_F(PickupTest, SwellsAndFadesForAFifthOfASecondThenGoes) {
     step(1);  // its last step of drift
     const engine::Vec2 at = o->getPosition();
     step(5);  // 0.1 s after the touch
-    EXPECT_NEAR(o->getScale(), 2.f, 0.01f);
+    // The body swells, the object node (and with it the hit box and the screen check) stays as it was.
+    EXPECT_FLOAT_EQ(o->getScale(), 1.f);
+    EXPECT_NEAR(o->getBodyNode()->getScale(), 2.f, 0.01f);
     EXPECT_NEAR(o->getBodyNode()->getOpacity(), 127, 2);
     EXPECT_EQ(o->getPosition(), at);  // stopped
-    const float bodyScale = o->getBodyNode()->getScale();
-    EXPECT_FLOAT_EQ(o->getFrameSprite()->getContentSize().height * bodyScale, 120.f);
+    const float frameHeight = o->getFrameSprite()->getContentSize().height;
+    ASSERT_GT(frameHeight, 0.f);
+
+    // Its last drawn frame, just short of 0.2 s, is the frame's own height almost three times over.
+    float lastBodyScale = o->getBodyNode()->getScale();
 
     int frames = 0;
     while (isLive(live(), o) && frames < 30) {
+        if (o->pickedUp && o->fadeTime < o->fadeDuration) lastBodyScale = o->getBodyNode()->getScale();
         step(1);
         ++frames;
     }
+    EXPECT_GT(frameHeight * lastBodyScale, 2.7f * frameHeight);
+    EXPECT_LE(frameHeight * lastBodyScale, 3.f * frameHeight);
     // 0.2 s = 12 frames after the touch, one more for the scene to detach it.
     EXPECT_GE(frames + 6, 12);
     EXPECT_LE(frames + 6, 14);

@@ -82,6 +82,12 @@ TEST_F(TaskReading, ValueFormsScaleByWidthOnlyForALowercaseW) {
         {"0.5px*w", 0.5f * W},
         {"1e-1*w", static_cast<float>(0.1) * W},
         {"abc*w", 0.f},
+        // Split at every "*" with empty pieces kept: the axis is the piece right after the first one.
+        {"0.5*", 0.5f * H},
+        {"*w", 0.f},
+        {"0.5**w", 0.5f * H},
+        {"0.5*w*h", 0.5f * W},
+        {"***", 0.f},
     };
     for (const Case& c : cases) EXPECT_FLOAT_EQ(kavro::strToVal(c.value), c.expected) << c.value.dump();
 }
@@ -93,7 +99,8 @@ TEST_F(TaskReading, ValueFormsReadTheScreenSizeOfTheMoment) {
 }
 
 TEST_F(TaskReading, ValuesOutsideTheFormAreRefused) {
-    const json cases[] = {"0.5", "", "*w", "0.5*", "***", "nan*w", true, nullptr, json::object(), json::array({1})};
+    // A string needs a "*"; a number that reads as infinite or not a number is refused too.
+    const json cases[] = {"0.5", "", "w", "nan*w", "1e999*h", true, nullptr, json::object(), json::array({1})};
     for (const json& value : cases) EXPECT_THROW(kavro::strToVal(value), ScriptError) << value.dump();
 }
 

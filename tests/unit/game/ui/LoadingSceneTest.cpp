@@ -9,6 +9,8 @@
 #include "engine/platform/AudioEngine.h"
 #include "engine/ui/Button.h"
 #include "game/app/GameApplication.h"
+#include "game/app/KTimerManager.h"
+#include "game/app/KTween.h"
 #include "game/ui/HomeScene.h"
 #include "game/ui/LoadingScene.h"
 #include "game/ui/PopupManager.h"
@@ -312,6 +314,45 @@ TEST_F(LoadingSceneTest, AStageAskedForAtStartWithoutItsScriptOpensTheListSaying
     EXPECT_EQ(textOf(popups->getPopup("okPopup")->getChildByName("tf")),
               std::string(kavro::GameText::STAGE_DATA_MISSING) + "\n" + kavro::GameModel::CONFIG_FILE +
                   ": stage 4: no stage data, the configuration did not load");
+}
+
+}  // namespace
+
+namespace {
+
+// The loading screen hands over to the stage directly: its own clean-up would drop the timeouts and tweens of
+// whoever runs at that moment.
+TEST_F(LoadingSceneTest, AStageLoadHandsOverWithoutTheLoadingScreensCleanUp) {
+    kavro::GameApplication app;
+    app.setStartStage(1, 1);
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    LoadingScene* loading = nullptr;
+    ASSERT_TRUE(stepUntil([&] {
+        auto* scene = dynamic_cast<LoadingScene*>(running());
+        if (scene && scene->getLoadMode() == LoadingScene::IN_GAME_LOAD_MODE) loading = scene;
+        return loading != nullptr;
+    })) << "never came to the stage's loading screen";
+
+    kcom::KTimerManager* timers = kcom::KTimerManager::getInstance();
+    const uint32_t id = timers->setTimeout(1000.f, nullptr, [](int) {});
+    engine::Node* spun = engine::Node::create();
+    engine::RefPtr<engine::Node> keep(spun);
+    kavro::KTween::getInstance()->to(spun, 1000.f, kavro::SCALE, 1.f, 2.f, kavro::LINEAR);
+    auto tweensOnSpun = [spun] {
+        const kavro::KTween* tweens = kavro::KTween::getInstance();
+        int n = 0;
+        for (const auto* list : {&tweens->getActiveTweens(), &tweens->getPendingTweens()})
+            for (const kavro::KTweenData& t : *list) n += t.node == spun && !t.removed;
+        return n;
+    };
+    ASSERT_EQ(tweensOnSpun(), 1);
+
+    ASSERT_TRUE(stepUntil([] { return dynamic_cast<kavro::GameScene*>(running()) != nullptr; }))
+        << "the stage never started";
+    EXPECT_FALSE(timers->isFree(id));
+    EXPECT_EQ(tweensOnSpun(), 1);
+    timers->clearTimeout(id);
+    kavro::KTween::getInstance()->removeTween(spun);
 }
 
 }  // namespace

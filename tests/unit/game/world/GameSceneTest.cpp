@@ -24,10 +24,12 @@
 #include "game/combat/JetPlane.h"
 #include "game/combat/RangePlane.h"
 #include "game/combat/SimpleRangePlane.h"
+#include "game/items/Inventory.h"
 #include "game/items/ItemObject.h"
 #include "game/model/GameModel.h"
 #include "game/stage/InGame.h"
 #include "game/stage/InGameTask.h"
+#include "game/ui/GameInfoCon.h"
 #include "game/world/AngleObject.h"
 #include "game/world/BaseEffect.h"
 #include "game/world/FixRotObject.h"
@@ -174,15 +176,24 @@ TEST_F(GameSceneTest, NamesShareOneCounterAcrossPrefixes) {
     EXPECT_EQ(b->getName(), "heli_2");
 }
 
-TEST_F(GameSceneTest, FactoryRefusesKindsItDoesNotMakeAndAddsNothing) {
-    // Bullets and effects have factories of their own.
-    for (int32_t kind : {kavro::OBJ_BULLET, kavro::OBJ_EFFECT}) {
+TEST_F(GameSceneTest, KindsWithAFactoryOfTheirOwnOrNoClassMakeAPlainObjectWithoutThrowing) {
+    // Bullets and effects have factories of their own; asked here they are plain objects, as are unknown kinds.
+    testing::internal::CaptureStderr();
+    const int32_t kinds[] = {kavro::OBJ_BULLET, kavro::OBJ_EFFECT, 99, -1};
+    for (int32_t kind : kinds) {
         SCOPED_TRACE(kind);
-        EXPECT_THROW(scene()->createGameObj("x_", kind, airLayer(), kavro::AIR_LAYERS), std::logic_error);
+        GameObject* o = nullptr;
+        EXPECT_NO_THROW(o = scene()->createGameObj("x_", kind, airLayer(), kavro::AIR_LAYERS));
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(typeid(*o), typeid(GameObject));
+        EXPECT_EQ(o->objectType, kind);
+        EXPECT_EQ(o->getParent(), airLayer());
+        EXPECT_TRUE(listed(live(), o));
     }
-    EXPECT_TRUE(live().empty());
-    EXPECT_EQ(scene()->objectCounter, 0);
-    EXPECT_EQ(airLayer()->getChildrenCount(), 0u);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("kind 4 is made by createBullet"), std::string::npos) << said;
+    EXPECT_NE(said.find("kind 14 is made by createEffect"), std::string::npos) << said;
+    EXPECT_EQ(scene()->objectCounter, 4);
 }
 
 TEST_F(GameSceneTest, AddToSceneListsAPooledObjectAgainWhateverTheLayerArgument) {
@@ -489,6 +500,27 @@ TEST_F(GameSceneTest, PauseFreezesTheStageButNotTheScenesOtherChildren) {
     EXPECT_LT(mover->getPositionY(), at.y);
     EXPECT_EQ(fired, 1);
     EXPECT_FALSE(mover->getBodyNode()->isPaused());
+}
+
+TEST_F(GameSceneTest, PausedTimeDoesNotCountOnTheBossClockNorFadeTheSlots) {
+    kavro::GameInfoCon* clock = scene()->infoCon;
+    ASSERT_NE(clock, nullptr);
+    scene()->startTimeCount();
+    step(60);
+    const float before = clock->getElapsed();
+    EXPECT_NEAR(before, 1.f, 0.02f);
+    scene()->inventory->fadeIn();
+
+    scene()->setPause(true);
+    step(120);
+    EXPECT_EQ(clock->getElapsed(), before);
+    EXPECT_EQ(scene()->inventory->fadeState, 1);
+    EXPECT_FLOAT_EQ(scene()->inventory->fadeTime, 0.f);
+
+    scene()->setPause(false);
+    step(60);
+    EXPECT_NEAR(clock->getElapsed(), before + 1.f, 0.02f);
+    EXPECT_EQ(scene()->inventory->fadeState, 0);
 }
 
 TEST_F(GameSceneTest, PreOnExitStopsTheScenesUpdateAndTheSharedTimeouts) {

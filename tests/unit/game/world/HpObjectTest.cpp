@@ -154,3 +154,38 @@ TEST_F(HpObjectTest, BarFollowsTheObjectEveryFrameWhileActive) {
 }
 
 }  // namespace
+
+namespace {
+
+// An enemy that leaves the screen soon after a hit goes back to the pool with its bar up; whichever way it is
+// reused, it comes back with the bar hidden and full.
+TEST_F(HpObjectTest, ReuseHidesTheBarAndFillsItWhateverItShowedWhenItLeft) {
+    struct Case {
+        const char* how;
+        void (*reuse)(HpObject*);
+    };
+    const Case cases[] = {
+        {"object pool", [](HpObject* o) { o->reset(); }},
+        {"in-game pool", [](HpObject* o) { o->resetForInGamePool(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        HpObject* o = body();
+        o->setHp(50);
+        step(3);
+        ASSERT_TRUE(o->getHpBar()->isVisible());
+        c.reuse(o);
+        EXPECT_FALSE(o->getHpBar()->isVisible());
+        EXPECT_FLOAT_EQ(o->barShowLeft, 0.f);
+        EXPECT_FLOAT_EQ(o->barFadeLeft, 0.f);
+        engine::Sprite* bar = o->getBarSprite();
+        EXPECT_FLOAT_EQ(bar->getContentSize().width * bar->getScaleX(), 50.f);
+        // The next hit shows it afresh, at full strength.
+        o->setTotalHp(100.f);
+        o->setHp(100);
+        EXPECT_TRUE(o->getHpBar()->isVisible());
+        EXPECT_EQ(o->getHpBar()->getOpacity(), 255);
+    }
+}
+
+}  // namespace
