@@ -22,6 +22,7 @@ struct AudioEngineState {
     int maxInstances = kDefaultMaxInstances;
     int nextId = 0;
     std::vector<int> live;           // ids handed out and not yet seen gone
+    std::vector<int> pausedByAll;    // what pauseAll paused, the only instances resumeAll resumes
     std::set<std::string> reported;  // files already complained about, one line each
     // Name -> full path, so an effect played many times a second is not searched for each time.
     std::unordered_map<std::string, std::string> resolved;
@@ -73,6 +74,7 @@ void AudioEngine::setBackend(AudioBackend* backend) {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.backend = backend;
     s.live.clear();
+    s.pausedByAll.clear();
     s.resolved.clear();
 }
 
@@ -115,6 +117,7 @@ void AudioEngine::stopAll() {
     if (!s.backend) return;
     s.backend->stopAll();
     s.live.clear();
+    s.pausedByAll.clear();
 }
 
 void AudioEngine::pause(int audioId) {
@@ -126,7 +129,12 @@ void AudioEngine::pause(int audioId) {
 void AudioEngine::pauseAll() {
     AudioEngineState& s = st();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.backend) s.backend->pauseAll();
+    if (!s.backend) return;
+    prune(s);
+    for (int id : s.live) {
+        if (s.backend->state(id) == AudioBackend::State::PLAYING) s.pausedByAll.push_back(id);
+    }
+    s.backend->pauseAll();
 }
 
 void AudioEngine::resume(int audioId) {
@@ -138,7 +146,12 @@ void AudioEngine::resume(int audioId) {
 void AudioEngine::resumeAll() {
     AudioEngineState& s = st();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.backend) s.backend->resumeAll();
+    if (!s.backend) return;
+    // One paused on its own (a game's pause, muted music) stays paused.
+    for (int id : s.pausedByAll) {
+        if (isLive(s, id)) s.backend->resume(id);
+    }
+    s.pausedByAll.clear();
 }
 
 AudioEngine::AudioState AudioEngine::getState(int audioId) {
@@ -246,6 +259,7 @@ void AudioEngine::end() {
     s.backend->shutdown();
     s.backend = nullptr;
     s.live.clear();
+    s.pausedByAll.clear();
     s.resolved.clear();
 }
 
@@ -254,6 +268,7 @@ void AudioEngine::reset() {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.backend = nullptr;
     s.live.clear();
+    s.pausedByAll.clear();
     s.maxInstances = kDefaultMaxInstances;
     s.reported.clear();
     s.resolved.clear();

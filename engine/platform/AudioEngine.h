@@ -26,6 +26,8 @@ public:
     static void stop(int audioId);
     static void stopAll();
     static void pause(int audioId);
+    // For the application going to the background and back: resumeAll resumes
+    // only what pauseAll paused, so an instance paused on its own stays paused.
     static void pauseAll();
     static void resume(int audioId);
     static void resumeAll();

@@ -25,6 +25,8 @@ void SoundManager::reset() {
     };
     musicStarted = false;
     musicId = AudioEngine::INVALID_AUDIO_ID;
+    wantedMusic = 0;
+    musicHeld = false;
     lastIds.fill(AudioEngine::INVALID_AUDIO_ID);
     effectsEnabled = true;
     musicEnabled = true;
@@ -88,36 +90,64 @@ void SoundManager::playHit() {
     AudioEngine::setVolume(slot, HIT_VOLUME);
 }
 
-void SoundManager::playBackgroundMusic(SoundManagerType type) {
-    if (!musicEnabled) return;
+void SoundManager::startTrack(SoundManagerType type) {
     AudioEngine::stop(musicId);
     musicId = AudioEngine::play2d(soundFiles.at(type), true, 1.f);
     musicStarted = true;
 }
 
-void SoundManager::stopBackgroundMusic() {
-    if (musicEnabled) AudioEngine::stop(musicId);
+void SoundManager::dropTrack() {
+    AudioEngine::stop(musicId);
+    musicId = AudioEngine::INVALID_AUDIO_ID;
     musicStarted = false;
 }
 
+void SoundManager::playBackgroundMusic(SoundManagerType type) {
+    wantedMusic = type;
+    musicHeld = false;
+    if (musicEnabled)
+        startTrack(type);
+    else if (musicStarted)
+        dropTrack();  // a paused older track must not come back when music is turned on
+}
+
+void SoundManager::stopBackgroundMusic() {
+    dropTrack();
+    wantedMusic = 0;
+    musicHeld = false;
+}
+
 void SoundManager::pauseBackgroundMusic() {
-    if (musicEnabled) AudioEngine::pause(musicId);
+    musicHeld = true;
+    AudioEngine::pause(musicId);
 }
 
 void SoundManager::resumeBackgroundMusic(SoundManagerType type) {
-    if (!musicEnabled) return;
-    if (musicStarted && AudioEngine::getState(musicId) == AudioEngine::AudioState::PAUSED)
+    musicHeld = false;
+    if (!musicEnabled) {
+        if (!musicStarted) wantedMusic = type;
+        return;
+    }
+    if (musicStarted && AudioEngine::getState(musicId) == AudioEngine::AudioState::PAUSED) {
         AudioEngine::resume(musicId);
-    else
-        playBackgroundMusic(type);
+    } else {
+        wantedMusic = type;
+        startTrack(type);
+    }
 }
 
 void SoundManager::setMusicEnable(bool enabled) {
     musicEnabled = enabled;
-    if (enabled)
-        AudioEngine::resume(musicId);
-    else
+    if (!enabled) {
         AudioEngine::pause(musicId);
+        return;
+    }
+    if (musicHeld || wantedMusic == 0) return;
+    AudioEngine::AudioState state = AudioEngine::getState(musicId);
+    if (musicStarted && state == AudioEngine::AudioState::PAUSED)
+        AudioEngine::resume(musicId);
+    else if (state != AudioEngine::AudioState::PLAYING)
+        startTrack(static_cast<SoundManagerType>(wantedMusic));
 }
 
 }  // namespace kavro

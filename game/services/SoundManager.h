@@ -41,6 +41,11 @@ public:
     std::map<SoundManagerType, std::string> soundFiles;
     bool musicStarted = false;
     int musicId = -1;
+    // The track the current screen plays, 0 in the menus; kept while music is off so that turning it on
+    // plays the right thing.
+    int wantedMusic = 0;
+    // The game's pause holds the track: turning music on then leaves it paused until the game resumes.
+    bool musicHeld = false;
     std::array<int, SLOT_COUNT> lastIds;
     bool effectsEnabled = true;
     bool musicEnabled = true;
@@ -50,9 +55,11 @@ public:
     // A type without a file throws std::out_of_range (a programming error).
     void playSound(SoundManagerType type, bool loop);
     void playBackgroundMusic(SoundManagerType type);
+    // Stops and forgets the track whatever the switch, so no stage music outlives its scene.
     void stopBackgroundMusic();
     void pauseBackgroundMusic();
     void resumeBackgroundMusic(SoundManagerType type);
+    // On: plays what the current screen wants (nothing in the menus, nothing while the game is paused).
     void setMusicEnable(bool enabled);
 
     int lastIdOf(SoundManagerType type) const { return lastIds[static_cast<size_t>(slotOf(type))]; }
@@ -63,6 +70,8 @@ public:
 private:
     SoundManager();
     void playHit();
+    void startTrack(SoundManagerType type);
+    void dropTrack();
 };
 
 }  // namespace kavro

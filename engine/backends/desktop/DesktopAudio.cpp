@@ -25,7 +25,9 @@ bool DesktopAudio::open(std::string& error) {
         ownsSubsystem_ = true;
     }
     Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    // Float, because the mixer sums float channels without clamping: the limiter then sees the true sum and
+    // can turn it down, where 16-bit channels would already be clipped when it gets them.
+    if (Mix_OpenAudio(44100, AUDIO_F32SYS, 2, 1024) != 0) {
         error = std::string("cannot open the audio device: ") + Mix_GetError();
         Mix_Quit();
         if (ownsSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -37,12 +39,23 @@ bool DesktopAudio::open(std::string& error) {
     Mix_QuerySpec(&frequency, &format, &channels);
     frequency_ = frequency;
     bytesPerFrame_ = channels * static_cast<int>(SDL_AUDIO_BITSIZE(format) / 8);
+    if (format == AUDIO_F32SYS) {
+        limiter_.configure(frequency, channels);
+        Mix_SetPostMix(&DesktopAudio::limitMix, this);
+    }
     // The mixer stores a pause as the tick it happened at, so a pause at tick 0 would be lost.
     while (SDL_GetTicks64() == 0) SDL_Delay(1);
     Mix_AllocateChannels(kChannels);
     channelOwner_.assign(kChannels, -1);
     open_ = true;
     return true;
+}
+
+void DesktopAudio::limitMix(void* self, unsigned char* stream, int len) {
+    auto* audio = static_cast<DesktopAudio*>(self);
+    const size_t frameBytes = static_cast<size_t>(audio->bytesPerFrame_);
+    if (len <= 0 || frameBytes == 0) return;
+    audio->limiter_.process(reinterpret_cast<float*>(stream), static_cast<size_t>(len) / frameBytes);
 }
 
 bool DesktopAudio::isOpen() const {
@@ -252,6 +265,7 @@ void DesktopAudio::shutdown() {
     instances_.clear();
     for (auto& kv : chunks_) Mix_FreeChunk(kv.second);
     chunks_.clear();
+    Mix_SetPostMix(nullptr, nullptr);
     Mix_CloseAudio();
     Mix_Quit();
     if (ownsSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/backends/desktop/AudioLimiter.h"
 #include "engine/platform/AudioBackend.h"
 
 struct Mix_Chunk;
@@ -16,6 +17,7 @@ namespace engine {
 // SDL2_mixer: every sound is a decoded chunk on its own mixer channel (music
 // included, looped on its channel), so one code path serves both. Positions
 // come from our own clock, since the mixer does not report them for chunks.
+// The summed mix goes through an AudioLimiter on its way to the device.
 class DesktopAudio : public AudioBackend {
 public:
     DesktopAudio() = default;
@@ -69,6 +71,8 @@ private:
     void pauseInstance(Instance& inst);
     void resumeInstance(Instance& inst);
     void haltChunk(Mix_Chunk* chunk);
+    // The mixer's post-mix hook, on the audio thread.
+    static void limitMix(void* self, unsigned char* stream, int len);
 
     mutable std::mutex mutex_;
     bool open_ = false;
@@ -78,6 +82,7 @@ private:
     std::unordered_map<std::string, Mix_Chunk*> chunks_;
     std::map<int, Instance> instances_;
     std::vector<int> channelOwner_;
+    AudioLimiter limiter_;  // touched only by open() and, once installed, the audio thread
 };
 
 }  // namespace engine

@@ -92,6 +92,24 @@ TEST_F(HeadlessAudioTest, PauseAllAndResumeAll) {
     EXPECT_EQ(audio.liveInstances(), 0u);
 }
 
+// Going to the background and back must not wake an instance that was paused before: the music of a paused
+// game, or music the player muted.
+TEST_F(HeadlessAudioTest, ResumeAllLeavesWhatWasPausedBeforeAlone) {
+    int held = AudioEngine::play2d("sounds/music.mp3", true);
+    int playing = AudioEngine::play2d("sounds/one.wav");
+    AudioEngine::pause(held);
+    AudioEngine::pauseAll();
+    AudioEngine::pauseAll();  // twice, as a host may report it
+    AudioEngine::resumeAll();
+    EXPECT_EQ(AudioEngine::getState(held), State::PAUSED);
+    EXPECT_EQ(AudioEngine::getState(playing), State::PLAYING);
+
+    AudioEngine::resumeAll();  // a second return resumes nothing more
+    EXPECT_EQ(AudioEngine::getState(held), State::PAUSED);
+    AudioEngine::resume(held);
+    EXPECT_EQ(AudioEngine::getState(held), State::PLAYING);
+}
+
 TEST_F(HeadlessAudioTest, CapRefusesExtraInstancesUntilOneEnds) {
     ASSERT_TRUE(AudioEngine::setMaxAudioInstance(2));
     EXPECT_FALSE(AudioEngine::setMaxAudioInstance(0));

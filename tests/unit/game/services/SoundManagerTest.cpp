@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/backends/headless/HeadlessAudio.h"
 #include "unit/game/model/ModelFixture.h"
@@ -206,7 +208,7 @@ TEST_F(SoundManagerTest, NewTrackReplacesTheOldOne) {
     EXPECT_EQ(AudioEngine::getState(sound().musicId), State::PLAYING);
 }
 
-TEST_F(SoundManagerTest, MusicCallsWithMusicOffDoNothing) {
+TEST_F(SoundManagerTest, MusicCallsWithMusicOffStartNothing) {
     sound().setMusicEnable(false);
     sound().playBackgroundMusic(kavro::BG_0);
     EXPECT_FALSE(sound().musicStarted);
@@ -217,12 +219,116 @@ TEST_F(SoundManagerTest, MusicCallsWithMusicOffDoNothing) {
     sound().playBackgroundMusic(kavro::BG_0);
     int music = sound().musicId;
     sound().setMusicEnable(false);
-    sound().playBackgroundMusic(kavro::BG_1);  // leaves musicStarted and the paused track alone
-    EXPECT_TRUE(sound().musicStarted);
-    EXPECT_EQ(sound().musicId, music);
-    sound().stopBackgroundMusic();  // clears the flag but cannot stop a track it does not own now
+    sound().stopBackgroundMusic();  // stops even with music off
     EXPECT_FALSE(sound().musicStarted);
-    EXPECT_EQ(AudioEngine::getState(music), State::PAUSED);
+    EXPECT_EQ(AudioEngine::getState(music), State::ERROR);
+    EXPECT_EQ(sound().musicId, AudioEngine::INVALID_AUDIO_ID);
+}
+
+// The music calls in the order the scenes make them: a stage's map starts its track, the game's pause holds
+// it, the pause popup and the home screen flip the switch, leaving the stage (or starting one from the stage
+// list) stops the music, and the application pauses all audio while in the background.
+class MusicSequenceTest : public SoundManagerTest {
+protected:
+    enum Step { STAGE_BG_0, STAGE_BG_1, PAUSE, UNPAUSE, OFF, ON, LEAVE, AWAY_AND_BACK, WAIT };
+
+    void run(Step step) {
+        size_t logged = audio.playLog().size();
+        switch (step) {
+            case STAGE_BG_0:
+            case STAGE_BG_1:
+                stageTrack = step == STAGE_BG_0 ? kavro::BG_0 : kavro::BG_1;
+                sound().playBackgroundMusic(stageTrack);
+                break;
+            case PAUSE:
+                sound().pauseBackgroundMusic();
+                break;
+            case UNPAUSE:
+                sound().resumeBackgroundMusic(stageTrack);
+                break;
+            case OFF:
+            case ON:
+                model().setMusicEnable(step == ON);
+                break;
+            case LEAVE:
+                sound().stopBackgroundMusic();
+                break;
+            case AWAY_AND_BACK:
+                AudioEngine::pauseAll();
+                AudioEngine::resumeAll();
+                break;
+            case WAIT:
+                advance(0.3f);
+                break;
+        }
+        if (audio.playLog().size() > logged) fileOf[sound().musicId] = audio.playLog().back();
+    }
+
+    // The files of the instances now sounding.
+    std::vector<std::string> audible() {
+        std::vector<std::string> files;
+        for (const auto& entry : fileOf) {
+            if (AudioEngine::getState(entry.first) != State::PLAYING) continue;
+            const std::string& path = entry.second;
+            files.push_back(path.substr(path.rfind('/') + 1));
+        }
+        return files;
+    }
+
+    SoundManagerType stageTrack = kavro::BG_0;
+    std::map<int, std::string> fileOf;
+};
+
+TEST_F(MusicSequenceTest, OnlyTheCurrentScreensTrackEverSounds) {
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<std::string> audible;
+        size_t live;  // instances left, paused ones included: a forgotten track must not linger
+    };
+    const std::vector<std::string> none, bg0 = {"bg_0.mp3"}, bg1 = {"bg_1.mp3"};
+    const Case cases[] = {
+        {"pause, off, leave, on at home", {STAGE_BG_0, WAIT, PAUSE, OFF, LEAVE, ON}, none, 0},
+        {"off in play, leave, on at home", {STAGE_BG_0, WAIT, OFF, LEAVE, ON}, none, 0},
+        {"leave, off and on at home", {STAGE_BG_0, WAIT, LEAVE, OFF, ON}, none, 0},
+        {"pause, off, leave, next stage with music off, on", {STAGE_BG_0, PAUSE, OFF, LEAVE, STAGE_BG_1, ON}, bg1, 1},
+        {"pause, off, on: still held by the pause", {STAGE_BG_0, WAIT, PAUSE, OFF, ON}, none, 1},
+        {"pause, off, on, unpause", {STAGE_BG_0, WAIT, PAUSE, OFF, ON, UNPAUSE}, bg0, 1},
+        {"pause, off, unpause, on", {STAGE_BG_0, WAIT, PAUSE, OFF, UNPAUSE, ON}, bg0, 1},
+        {"off in play, on", {STAGE_BG_0, WAIT, OFF, ON}, bg0, 1},
+        {"off before the stage, on in play", {OFF, STAGE_BG_0, WAIT, ON}, bg0, 1},
+        {"off before the stage, pause, on, unpause", {OFF, STAGE_BG_0, PAUSE, ON, UNPAUSE}, bg0, 1},
+        {"off, the next map changes track, on", {STAGE_BG_0, WAIT, OFF, STAGE_BG_1, ON}, bg1, 1},
+        {"on twice", {STAGE_BG_0, ON, ON}, bg0, 1},
+        {"pause, away and back", {STAGE_BG_0, WAIT, PAUSE, AWAY_AND_BACK}, none, 1},
+        {"off in play, away and back", {STAGE_BG_0, WAIT, OFF, AWAY_AND_BACK}, none, 1},
+        {"away and back in play", {STAGE_BG_0, WAIT, AWAY_AND_BACK}, bg0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (Step step : c.steps) run(step);
+        EXPECT_EQ(audible(), c.audible);
+        EXPECT_EQ(audio.liveInstances(), c.live);
+        // Back to a stage list with music on and nothing playing.
+        run(LEAVE);
+        model().setMusicEnable(true);
+        fileOf.clear();
+    }
+}
+
+// A track held by the pause, or muted in play, carries on from where it was rather than starting over.
+TEST_F(MusicSequenceTest, HeldTrackContinuesWhereItWas) {
+    for (const std::vector<Step>& steps :
+         {std::vector<Step>{PAUSE, OFF, ON, WAIT, UNPAUSE}, std::vector<Step>{PAUSE, OFF, UNPAUSE, WAIT, ON}}) {
+        run(STAGE_BG_0);
+        int music = sound().musicId;
+        advance(0.4f);
+        for (Step step : steps) run(step);
+        EXPECT_EQ(sound().musicId, music);
+        EXPECT_EQ(AudioEngine::getState(music), State::PLAYING);
+        EXPECT_NEAR(AudioEngine::getCurrentTime(music), 0.4f, 1e-3f);
+        run(LEAVE);
+    }
 }
 
 TEST_F(SoundManagerTest, InitializeLimitsInstancesAndPreloads) {
