@@ -297,6 +297,18 @@ const char* GameModel::gameDataKey() const {
     return playMode == 1 ? KEY_GAME_DATA_EASY : KEY_GAME_DATA_HARD;
 }
 
+int GameModel::leaderboardBestScore() const {
+    if (playMode != 0) return bestScore.getVal();
+    // No mode picked since start: nothing is loaded, so read the record the leaderboard request names. A bad
+    // record shows 0 here; moving it aside is left to loading the mode.
+    std::string text, why;
+    if (!decodeBlob(store().getDataForKey(gameDataKey()), text, why)) return 0;
+    const json record = json::parse(text, nullptr, false);
+    if (!record.is_object()) return 0;
+    auto best = record.find("bestScore");
+    return best != record.end() && isInt32(*best) ? best->get<int>() : 0;
+}
+
 void GameModel::resetModeData() {
     bestScore = 0;
     normalScores = IntVal::fromVector(std::vector<int>(STAGE_COUNT, 0));
@@ -431,7 +443,9 @@ void GameModel::setStars(int value) {
 void GameModel::onPlatformAuthenticateResponse(bool success, const std::string& id, const std::string& name) {
     if (!success) return;
     platformId = id;
-    displayName = name;
+    // The host sends no name today: an empty one must not wipe the name the player gave, or the name popup
+    // would come back and reports would go out nameless.
+    if (!name.empty()) displayName = name;
     if (authListener_) authListener_();
 }
 

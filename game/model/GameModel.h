@@ -116,6 +116,10 @@ public:
     void loadGameData();
     void saveGameData();
 
+    // The best score of the mode the leaderboard asks for: the loaded mode's, or with no mode picked yet the
+    // one saved for the mode the request names; 0 when nothing is saved.
+    int leaderboardBestScore() const;
+
     // The user record and the game record of the current fields, compact and in their stored key order.
     std::string userRecordJson() const;
     std::string gameRecordJson() const;
@@ -125,7 +129,7 @@ public:
     void setFinalScore(float value);
     void setStars(int value);
 
-    // Sign-in result from the host; runs on the main thread.
+    // Sign-in result from the host; runs on the main thread. An empty name keeps the current display name.
     void onPlatformAuthenticateResponse(bool success, const std::string& id, const std::string& name);
     // Called after a successful sign-in when a leaderboard is showing; set by the leaderboard screen.
     void setAuthenticateListener(std::function<void()> listener) { authListener_ = std::move(listener); }
@@ -179,7 +183,7 @@ public:
     bool parseHighScoreReply(const std::string& text, std::vector<ScoreItemData>& rows, int& playerRank,
                              std::string* error) const;
     // What the leaderboard screen does with a reply: an empty text is ignored, a bad one is rejected with one
-    // line; otherwise the rows go to showHighScore(1, rows), then showUserRank(playerRank, bestScore).
+    // line; otherwise the rows go to showHighScore(1, rows), then showUserRank(playerRank, leaderboardBestScore()).
     void onHighScoreReply(const std::string& text);
 
     // The last stored record that could not be read and was moved aside: its backup key, or "".

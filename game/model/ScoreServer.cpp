@@ -266,7 +266,7 @@ void GameModel::onHighScoreReply(const std::string& text) {
         return;
     }
     showHighScore(1, rows);
-    showUserRank(rank, bestScore.getVal());
+    showUserRank(rank, leaderboardBestScore());
 }
 
 }  // namespace kavro

@@ -162,6 +162,8 @@ void RankScene::cancelTimeout() {
 
 void RankScene::loadHighScore() {
     if (popups_) popups_->showLoadingPopup();
+    for (ScoreView* list : {weeklyView_, allTimeView_})
+        if (list) list->showMessage("");
     cancelTimeout();
     timeoutId = static_cast<int>(kcom::KTimerManager::getInstance()->setTimeout(
         LOADING_TIMEOUT,
@@ -169,10 +171,18 @@ void RankScene::loadHighScore() {
             // The id is free again once the timer has fired; forget it so a later cancel hits nothing else.
             timeoutId = -1;
             if (popups_) popups_->hideLoadingPopup();
+            onNoReply();
         },
         nullptr));
     GameModel::getInstance()->loadAndroidHighScore(
         [](const std::string& text) { GameModel::getInstance()->onHighScoreReply(text); });
+}
+
+void RankScene::onNoReply() {
+    // Rows of an earlier reply stay: they are still the last known list.
+    ScoreView* shown = getScoreView(tabIndex == 0 ? WEEKLY : ALL_TIME);
+    if (shown && shown->getRows().empty()) shown->showMessage(SCORES_NOT_LOADED);
+    showUserRank(0, GameModel::getInstance()->leaderboardBestScore());
 }
 
 ScoreView* RankScene::getScoreView(int timeType) const {

@@ -56,6 +56,8 @@ public:
     // Seconds the loading popup waits for the server.
     static constexpr float LOADING_TIMEOUT = 5.f;
     static constexpr float BACK_FADE = 0.3f;
+    // In the list's place when the server has not answered by the end of the wait.
+    static constexpr const char* SCORES_NOT_LOADED = "Scores could not be loaded.";
 
     static RankScene* create();
     bool init() override;
@@ -85,6 +87,8 @@ protected:
 
 private:
     void cancelTimeout();
+    // The wait ran out without a reply: say so where the rows would be and show the player's own best.
+    void onNoReply();
 
     engine::RefPtr<engine::ui::Layout> view_;
     ScoreView* weeklyView_ = nullptr;  // children of the scene

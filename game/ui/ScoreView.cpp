@@ -14,6 +14,14 @@
 
 namespace kavro {
 
+namespace {
+
+float leftOf(const engine::Node* node) {
+    return node->getPositionX() - node->getContentSize().width * node->getAnchorPoint().x * node->getScaleX();
+}
+
+}  // namespace
+
 ScoreView* ScoreView::create() {
     return engine::initAndAutorelease(new ScoreView());
 }
@@ -25,6 +33,8 @@ ScoreView::~ScoreView() {
 void ScoreView::initView(engine::ui::Layout* layout) {
     layout_ = layout;
     if (!layout_) return;
+    message_ = engine::ui::Helper::seekWidgetByName<engine::ui::Text>(layout_, "messageTf");
+    showMessage("");
     auto* item = engine::ui::Helper::seekWidgetByName<engine::ui::Widget>(layout_, "baseItem");
     if (!item) return;
     rowTemplate_ = item;
@@ -39,6 +49,17 @@ void ScoreView::initScoreItems(const std::vector<ScoreItemData>& rows) {
         listView_.reset();
     }
     updateListView();
+    showMessage(rows_.empty() ? NO_SCORES : "");
+}
+
+void ScoreView::showMessage(const std::string& text) {
+    if (!message_) return;
+    message_->setString(text);
+    message_->setVisible(!text.empty());
+}
+
+std::string ScoreView::getMessage() const {
+    return message_ && message_->isVisible() ? message_->getString() : std::string();
 }
 
 void ScoreView::updateListView() {
@@ -77,10 +98,14 @@ void ScoreView::updateItem(engine::ui::Widget* row) {
         bg->setBackGroundColorOpacity(index % 2 == 0 ? EVEN_ROW_OPACITY : ODD_ROW_OPACITY);
     if (auto* tf = engine::ui::Helper::seekWidgetByName<engine::ui::Text>(row, "rankTf"))
         tf->setString(std::to_string(data.rank));
-    if (auto* tf = engine::ui::Helper::seekWidgetByName<engine::ui::Text>(row, "usernameTf"))
-        tf->setString(shownName(data.name));
-    if (auto* tf = engine::ui::Helper::seekWidgetByName<engine::ui::Text>(row, "scoreTf"))
-        tf->setString(formatScore(data.score));
+    auto* scoreTf = engine::ui::Helper::seekWidgetByName<engine::ui::Text>(row, "scoreTf");
+    if (scoreTf) scoreTf->setString(formatScore(data.score));
+    if (auto* tf = engine::ui::Helper::seekWidgetByName<engine::ui::Text>(row, "usernameTf")) {
+        // The name column ends where this row's score begins.
+        const float nameLeft = leftOf(tf);
+        const float columnEnd = scoreTf ? leftOf(scoreTf) : row->getContentSize().width;
+        fitText(tf, shownName(data.name), columnEnd - NAME_GAP - nameLeft);
+    }
     if (engine::Node* avatar = engine::ui::Helper::seekWidgetByName(row, "avatar"))
         updateAvatar(avatar, data.avatarKey);
 }
@@ -127,6 +152,26 @@ std::string ScoreView::shownName(const std::string& name) {
         i += len;
     }
     return out;
+}
+
+void ScoreView::fitText(engine::ui::Text* tf, const std::string& text, float width) {
+    if (!tf) return;
+    tf->setString(text);
+    if (tf->getContentSize().width <= width) return;
+    // Start of every character, so a cut never splits a UTF-8 sequence.
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+    // A name from shownName may already end in "...": cut before it rather than stack a second one.
+    std::string body = text;
+    if (body.size() >= 3 && body.compare(body.size() - 3, 3, "...") == 0) body.resize(body.size() - 3);
+    while (!starts.empty() && starts.back() >= body.size()) starts.pop_back();
+    for (size_t keep = starts.size(); keep-- > 0;) {
+        std::string cut = body.substr(0, starts[keep]);
+        while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+        tf->setString(cut + "...");
+        if (tf->getContentSize().width <= width) return;
+    }
 }
 
 std::string ScoreView::formatScore(int value) {

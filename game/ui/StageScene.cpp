@@ -6,6 +6,7 @@
 #include "engine/platform/KeyValueStore.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Helper.h"
+#include "engine/ui/ImageView.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
@@ -73,6 +74,7 @@ void StageScene::initView() {
         });
     }
     scrollView_ = dynamic_cast<engine::ui::ScrollView*>(child(panel, "scrollView"));
+    showMode(child(panel, "modeBadge"));
 
     stackEntries();
     updateLocks();
@@ -86,6 +88,17 @@ void StageScene::initView() {
     }
     askForRating();
     if (!ratingShown_) askForName();
+}
+
+void StageScene::showMode(engine::Node* badge) {
+    if (!badge) return;
+    const int mode = GameModel::getInstance()->playMode;
+    badge->setVisible(mode == 1 || mode == 2);
+    if (!badge->isVisible()) return;
+    if (auto* image = dynamic_cast<engine::ui::ImageView*>(badge))
+        image->loadTexture(mode == 1 ? EASY_BADGE : HARD_BADGE, engine::ui::Widget::TextureResType::PLIST);
+    if (auto* name = dynamic_cast<engine::ui::Text*>(child(badge, "tf")))
+        name->setString(mode == 1 ? GameText::MODE_EASY : GameText::MODE_HARD);
 }
 
 void StageScene::stackEntries() {

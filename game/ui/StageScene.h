@@ -23,6 +23,9 @@ struct GameText {
     // Shown instead of starting a stage when the packaged stage scripts could not be read.
     static constexpr const char* STAGE_DATA_MISSING = "The stage data could not be read. Please reinstall the game.";
     static constexpr const char* NAME_POPUP_OK = "Ok";
+    // The stage list's header names its mode as the home screen's buttons do.
+    static constexpr const char* MODE_EASY = "EASY";
+    static constexpr const char* MODE_HARD = "HARD";
 };
 
 // The stage list: twelve entries with their stars; starts a stage or replays only its boss fight, asks for a
@@ -40,6 +43,9 @@ public:
     static constexpr int RATING_AT_1 = 3;
     static constexpr int RATING_AT_2 = 9;
     static constexpr int RATING_AT_3 = 12;
+    // The header's mode badge wears the colour of the home screen's button for the mode.
+    static constexpr const char* EASY_BADGE = "ui/common/btn_green.png";
+    static constexpr const char* HARD_BADGE = "ui/common/btn_red.png";
 
     static StageScene* create();
 
@@ -75,6 +81,7 @@ protected:
     PopupManager* popupManager = nullptr;  // a child of the scene
 
 private:
+    void showMode(engine::Node* badge);
     void stackEntries();
     void initPopupManager();
     void askForRating();

@@ -396,6 +396,24 @@ Rgba starIcon(bool filled, int s) {
     return cv.toRgba();
 }
 
+// The three marks on each mode button: a pale chevron, so they cannot be taken for stars the player earned.
+Rgba modeMark(int s) {
+    Canvas cv(s, s);
+    cairo_t* cr = cv.cr();
+    const double k = s / 96.0;
+    const double pts[][2] = {{6, 60}, {48, 20}, {90, 60}, {90, 78}, {48, 40}, {6, 78}};
+    cairo_new_path(cr);
+    for (const auto& p : pts) cairo_line_to(cr, p[0] * k, p[1] * k);
+    cairo_close_path(cr);
+    verticalFill(cr, 20 * k, 78 * k, Rgb{1, 1, 1}, Rgb{0.82, 0.88, 0.96}, 0.95);
+    cairo_fill_preserve(cr);
+    cairo_set_line_width(cr, s * 0.045);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
+    cairo_stroke(cr);
+    return cv.toRgba();
+}
+
 Rgba avatar() {
     const int s = 128;
     Canvas cv(s, s);
@@ -674,6 +692,7 @@ std::vector<NamedImage> uiFrames() {
     return {
         {"ui/icons/rate_icon.png", starIcon(true, 96)},
         {"ui/icons/star_empty.png", starIcon(false, 96)},
+        {"ui/icons/mode_mark.png", modeMark(96)},
         {"ui/icons/default_avatar.png", avatar()},
         {"ui/icons/sound_on.png", speakerIcon(false, true)},
         {"ui/icons/sound_off.png", speakerIcon(false, false)},

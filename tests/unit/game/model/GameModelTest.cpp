@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "unit/game/model/ModelFixture.h"
 
@@ -180,21 +183,78 @@ TEST_F(GameModelTest, ResultsBeforeTheModeIsLoadedAreAProgrammingError) {
     EXPECT_THROW(model().setBossTime(1.f), std::logic_error);
 }
 
-TEST_F(GameModelTest, SignInSetsTheIdentityAndTellsTheLeaderboard) {
-    int told = 0;
-    model().setAuthenticateListener([&told] { ++told; });
-    model().displayName = "Ace";
-    model().onPlatformAuthenticateResponse(false, "nope", "");
-    EXPECT_EQ(model().platformId, "");
-    EXPECT_EQ(model().displayName, "Ace");
-    EXPECT_EQ(told, 0);
+TEST_F(GameModelTest, SignInSetsTheIdentityKeepsAGivenNameAndTellsTheLeaderboard) {
+    struct Case {
+        bool success;
+        const char* name;        // what the host sends
+        const char* platformId;  // then in the model
+        const char* shownName;
+        int told;
+    };
+    const Case cases[] = {
+        {false, "", "", "Ace", 0},  // a failed sign-in changes nothing
+        {false, "Bo", "", "Ace", 0},
+        {true, "", "g-77", "Ace", 1},   // the host sends no name: the player's stays
+        {true, "Bo", "g-77", "Bo", 1},  // a platform name is shown in this process
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.success ? "ok " : "failed ") + c.name);
+        model().reset();
+        int told = 0;
+        model().setAuthenticateListener([&told] { ++told; });
+        model().displayName = "Ace";
+        store().setStringForKey(GameModel::KEY_DISPLAY_NAME, "Ace");
+        model().onPlatformAuthenticateResponse(c.success, "g-77", c.name);
+        EXPECT_EQ(model().platformId, c.platformId);
+        EXPECT_EQ(model().displayName, c.shownName);
+        EXPECT_EQ(store().getStringForKey(GameModel::KEY_DISPLAY_NAME), "Ace") << "the stored name is not touched";
+        EXPECT_EQ(told, c.told);
+        // What the next report carries.
+        const nlohmann::json message = nlohmann::json::parse(model().scoreMessage());
+        EXPECT_EQ(message["displayName"], c.shownName);
+        EXPECT_EQ(message["platformID"], c.platformId);
+    }
+}
 
-    store().setStringForKey(GameModel::KEY_DISPLAY_NAME, "Ace");
-    model().onPlatformAuthenticateResponse(true, "g-77", "");
-    EXPECT_EQ(model().platformId, "g-77");
-    EXPECT_EQ(model().displayName, "");  // in memory only: the stored name stays
-    EXPECT_EQ(store().getStringForKey(GameModel::KEY_DISPLAY_NAME), "Ace");
-    EXPECT_EQ(told, 1);
+TEST_F(GameModelTest, LeaderboardBestIsTheLoadedModesOrTheSavedOneTheRequestNames) {
+    struct Case {
+        const char* what;
+        int easyBest, hardBest;  // saved; -1 for no record
+        int playMode;            // picked before the leaderboard opens
+        int shown;
+    };
+    const Case cases[] = {
+        {"easy loaded", 111, 4200, 1, 111},
+        {"hard loaded", 111, 4200, 2, 4200},
+        {"no mode picked: the hard list is asked for", 111, 4200, 0, 4200},
+        {"no mode picked, hard never played", 111, -1, 0, 0},
+        {"nothing saved", -1, -1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model().reset();
+        store().deleteValueForKey(GameModel::KEY_GAME_DATA_EASY);
+        store().deleteValueForKey(GameModel::KEY_GAME_DATA_HARD);
+        for (int mode : {1, 2}) {
+            const int best = mode == 1 ? c.easyBest : c.hardBest;
+            if (best < 0) continue;
+            enterMode(mode, 0);
+            model().bestScore = best;
+            model().saveGameData();
+        }
+        model().reset();
+        if (c.playMode != 0) enterMode(c.playMode, 0);
+        EXPECT_EQ(model().leaderboardBestScore(), c.shown);
+        EXPECT_EQ(model().playMode, c.playMode) << "reading it loads no mode";
+        EXPECT_EQ(model().bestScore.getVal(), c.playMode == 0 ? 0 : c.shown);
+    }
+
+    // A hard record that cannot be read shows 0 and stays where it is for loading the mode to deal with.
+    model().reset();
+    store().setDataForKey(GameModel::KEY_GAME_DATA_HARD, std::vector<uint8_t>{1, 2, 3});
+    EXPECT_EQ(model().leaderboardBestScore(), 0);
+    EXPECT_EQ(store().getDataForKey(GameModel::KEY_GAME_DATA_HARD), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(model().lastBackupKey(), "");
 }
 
 }  // namespace

@@ -358,6 +358,7 @@ public:
 
 TEST_F(HighScoreReplyTest, ReplyHandlerFeedsTheRegisteredScreen) {
     RecordingView view;
+    model().playMode = 1;  // the best of the loaded mode goes with the rows
     model().bestScore = 1234567;
     model().onHighScoreReply(R"({"highcores":[{"rank":0,"name":"a","score":5,"user_id":"ff_42"}]})");
     EXPECT_TRUE(view.calls.empty()) << "nothing registered yet";

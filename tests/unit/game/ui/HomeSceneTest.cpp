@@ -5,6 +5,7 @@
 
 #include "FrontFixture.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/ImageView.h"
 #include "game/app/KTween.h"
 #include "game/ui/HomeScene.h"
 #include "game/ui/RankScene.h"
@@ -45,8 +46,11 @@ TEST_F(HomeSceneTest, EachModeButtonLoadsThatModesProgressAndOpensTheStageList) 
         int mode;
         int starred;
         int stage0Stars;
+        const char* modeName;  // in the stage list's header
+        const char* badge;
     };
-    for (const Case& c : {Case{"easyBtn", 1, 3, 3}, Case{"hardBtn", 2, 1, 2}}) {
+    for (const Case& c : {Case{"easyBtn", 1, 3, 3, "EASY", StageScene::EASY_BADGE},
+                          Case{"hardBtn", 2, 1, 2, "HARD", StageScene::HARD_BADGE}}) {
         SCOPED_TRACE(c.button);
         HomeScene* home = HomeScene::create();
         runScene(home);
@@ -68,6 +72,12 @@ TEST_F(HomeSceneTest, EachModeButtonLoadsThatModesProgressAndOpensTheStageList) 
             if (path(stages->getEntry(0), "starCon/star" + std::to_string(j) + "/star")->isVisible()) ++shownStars;
         EXPECT_EQ(shownStars, c.stage0Stars);
         EXPECT_EQ(stages->getMarkedStage(), stages->getEntry(c.starred));
+        auto* badge = dynamic_cast<engine::ui::ImageView*>(path(stages->getStageView(), "panel/modeBadge"));
+        ASSERT_NE(badge, nullptr) << "the list says which mode it shows";
+        EXPECT_TRUE(badge->isVisible());
+        EXPECT_TRUE(badge->hasPicture());
+        EXPECT_EQ(badge->getTextureName(), c.badge);
+        EXPECT_EQ(textOf(path(badge, "tf")), c.modeName);
     }
 }
 

@@ -75,9 +75,16 @@ protected:
         item->setName("baseItem");
         item->setContentSize(engine::Size(AREA_W, ROW_H));
         item->setBackGroundColorType(Layout::BackGroundColorType::SOLID);
-        for (const char* name : {"rankTf", "usernameTf", "scoreTf"}) {
+        // Columns as the leaderboard's layout has them: the name from the left, the score against the right.
+        const struct {
+            const char* name;
+            float x, anchorX;
+        } columns[] = {{"rankTf", 50.f, 0.5f}, {"usernameTf", 200.f, 0.f}, {"scoreTf", 870.f, 1.f}};
+        for (const auto& c : columns) {
             engine::ui::Text* t = engine::ui::Text::create("", "", 30.f);
-            t->setName(name);
+            t->setName(c.name);
+            t->setAnchorPoint(engine::Vec2(c.anchorX, 0.5f));
+            t->setPosition(engine::Vec2(c.x, ROW_H * 0.5f));
             item->addChild(t);
         }
         Layout* avatar = Layout::create();

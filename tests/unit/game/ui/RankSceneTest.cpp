@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ protected:
         model().scoreServerAddress = "";
         model().userStartTime = 255;
         model().userRandom = 42;  // "ff_42"
+        // Easy was played earlier in this run: its record is loaded.
+        model().playMode = 1;
         model().bestScore = 1234567;
     }
     void TearDown() override {
@@ -80,6 +83,25 @@ protected:
         return out;
     }
 
+    static void storeBest(const std::string& key, int best) {
+        nlohmann::json j;
+        j["bestScore"] = best;
+        for (const char* list : {"bossTimes", "finalScores", "normalScores", "stars"})
+            j[list] = std::vector<int>(12, 0);
+        const std::string text = j.dump();
+        std::vector<uint8_t> bytes(text.begin(), text.end());
+        kavro::k_encodeBuff(bytes.data(), bytes.size());
+        store().setDataForKey(key, bytes);
+    }
+
+    // Right edge of a row's name and left edge of its score, in the row.
+    static float rightOf(engine::Node* n) {
+        return n->getPositionX() + n->getContentSize().width * (1.f - n->getAnchorPoint().x);
+    }
+    static float leftOf(engine::Node* n) {
+        return n->getPositionX() - n->getContentSize().width * n->getAnchorPoint().x;
+    }
+
     static size_t shownRows(ScoreView* view) {
         return view->getListView() ? static_cast<size_t>(view->getListView()->getItemCount()) : 0u;
     }
@@ -113,26 +135,76 @@ TEST_F(RankSceneTest, OpensOnTheAllTimeListWaitingForTheServer) {
     }
 }
 
-TEST_F(RankSceneTest, LoadingClosesAfterFiveSecondsAndALateReplyStillFills) {
+TEST_F(RankSceneTest, NoReplyInFiveSecondsSaysSoAndShowsTheOwnBestThenALateReplyStillFills) {
     RankScene* scene = open();
+    ScoreView* list = scene->getScoreView(RankScene::ALL_TIME);
     frames(60 * 5 - 10);
     EXPECT_TRUE(loadingShown(scene)) << "before 5 s";
+    EXPECT_EQ(list->getMessage(), "") << "nothing said while waiting";
+    EXPECT_EQ(scene->getScoreText()->getString(), "");
     frames(12);
     EXPECT_FALSE(loadingShown(scene)) << "after 5 s";
     EXPECT_FALSE(scene->getPopupManager()->getPopupLayer()->isVisible());
     EXPECT_EQ(scene->getTimeoutId(), -1);
-    EXPECT_EQ(shownRows(scene->getScoreView(RankScene::ALL_TIME)), 0u) << "the list stays empty";
-    EXPECT_EQ(scene->getRankText()->getString(), "");
-    EXPECT_EQ(scene->getScoreText()->getString(), "");
+    EXPECT_EQ(shownRows(list), 0u) << "the list stays empty";
+    EXPECT_EQ(list->getMessage(), RankScene::SCORES_NOT_LOADED) << "and says why in its place";
+    auto* message = dynamic_cast<engine::ui::Text*>(path(scene->getView(), "panel/uiAllTimeScoreView/messageTf"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->getString(), RankScene::SCORES_NOT_LOADED);
+    EXPECT_EQ(scene->getScoreView(RankScene::WEEKLY)->getMessage(), "") << "only the shown list speaks";
+    EXPECT_EQ(scene->getRankText()->getString(), "") << "no place without the server";
+    EXPECT_EQ(scene->getScoreText()->getString(), "1 234 567") << "the player's own best";
 
     model().onHighScoreReply(reply({row(0, "late", 5, "x_1")}));
-    EXPECT_EQ(shownRows(scene->getScoreView(RankScene::ALL_TIME)), 1u);
+    EXPECT_EQ(shownRows(list), 1u);
+    EXPECT_EQ(list->getMessage(), "");
+    EXPECT_FALSE(message->isVisible());
+}
+
+TEST_F(RankSceneTest, WhatTheListAreaSaysThroughReloads) {
+    RankScene* scene = open();
+    ScoreView* list = scene->getScoreView(RankScene::ALL_TIME);
+    model().onHighScoreReply(reply({}));
+    EXPECT_EQ(shownRows(list), 0u);
+    EXPECT_EQ(list->getMessage(), ScoreView::NO_SCORES) << "an empty board is not a failure";
+
+    // A sign-in reloads: the old word goes while loading, and a reload that gets no reply says so.
+    model().onPlatformAuthenticateResponse(true, "G:1", "");
+    EXPECT_TRUE(loadingShown(scene));
+    EXPECT_EQ(list->getMessage(), "");
+    frames(60 * 5 + 2);
+    EXPECT_EQ(list->getMessage(), RankScene::SCORES_NOT_LOADED);
+
+    // Rows already shown stay when a reload gets no reply: they are the last known board.
+    model().onHighScoreReply(reply({row(0, "Ace", 900000, "a_1"), row(1, "me", 800000, "ff_42")}));
+    EXPECT_EQ(scene->getRankText()->getString(), "2");
+    model().onPlatformAuthenticateResponse(true, "G:1", "");
+    frames(60 * 5 + 2);
+    EXPECT_FALSE(loadingShown(scene));
+    EXPECT_EQ(shownRows(list), 2u);
+    EXPECT_EQ(list->getMessage(), "");
+    EXPECT_EQ(scene->getRankText()->getString(), "2");
+}
+
+TEST_F(RankSceneTest, WithNoModePickedTheOwnBestIsTheSavedOneOfTheModeAskedFor) {
+    // Straight from start-up to the leaderboard: nothing is loaded, the request names the hard list.
+    model().playMode = 0;
+    model().bestScore = 0;
+    storeBest(GameModel::KEY_GAME_DATA_EASY, 111);
+    storeBest(GameModel::KEY_GAME_DATA_HARD, 4200);
+    RankScene* scene = open();
+    frames(60 * 5 + 2);
+    EXPECT_EQ(scene->getScoreText()->getString(), "4 200");
+    model().onHighScoreReply(reply({row(0, "Ace", 900000, "a_1")}));
+    EXPECT_EQ(scene->getScoreText()->getString(), "4 200") << "a reply shows the same best";
+    EXPECT_EQ(model().playMode, 0) << "the leaderboard loads no mode";
 }
 
 TEST_F(RankSceneTest, ReplyFillsTheListAndThePlayersLine) {
     RankScene* scene = open();
     model().onHighScoreReply(reply({row(0, "Ace", 900000, "a_1"), row(1, "", 800000, "ff_42"),
-                                    row(2, "abcdefghijklmnopqrstuvwxy", 700000, "b_2")}));
+                                    row(2, "iiiiiiiiiiiiiiiiiiiiiiiii", 700000, "b_2")}));
     EXPECT_FALSE(loadingShown(scene));
     EXPECT_EQ(scene->getTimeoutId(), -1);
     frames(1);
@@ -145,7 +217,8 @@ TEST_F(RankSceneTest, ReplyFillsTheListAndThePlayersLine) {
     kavro::KVerListView* rows = list->getListView();
     ASSERT_NE(rows, nullptr);
     EXPECT_EQ(rows->getRows().size(), 3u);
-    const char* names[] = {"Ace", "no name", "abcdefghijklmnopqr..."};
+    // Twenty-five narrow letters fit the column: the cap of eighteen characters cuts them.
+    const char* names[] = {"Ace", "no name", "iiiiiiiiiiiiiiiiii..."};
     const char* scores[] = {"900 000", "800 000", "700 000"};
     for (int k = 0; k < 3; ++k) {
         engine::Node* r = rows->getItem(k);
@@ -154,6 +227,7 @@ TEST_F(RankSceneTest, ReplyFillsTheListAndThePlayersLine) {
         EXPECT_EQ(textOf(seek(r, "usernameTf")), names[k]);
         EXPECT_EQ(textOf(seek(r, "scoreTf")), scores[k]);
     }
+    EXPECT_EQ(list->getMessage(), "");
     EXPECT_EQ(shownRows(scene->getScoreView(RankScene::WEEKLY)), 0u);
 
     // A later reply without the player keeps the shown place; the best score is shown again.
@@ -174,6 +248,78 @@ TEST_F(RankSceneTest, PlayerNotAmongTheRowsLeavesThePlaceEmpty) {
     for (const char* bad : {"", "{", R"({"highcores":[{"rank":"0"}]})"}) {
         model().onHighScoreReply(bad);
         EXPECT_EQ(shownRows(scene->getScoreView(RankScene::ALL_TIME)), 2u) << bad;
+    }
+}
+
+TEST_F(RankSceneTest, LongNamesAreCutToTheRoomLeftOfTheirScore) {
+    struct Case {
+        std::string name;
+        int score;
+        bool cut;
+    };
+    const std::vector<Case> cases = {
+        {"Ace", 900000, false},
+        {"abcdefghijklmnopqr", 1, false},                           // eighteen narrow letters fit
+        {"WWWWWWWWWWWWWWWWWWWWWWWW", 98765432, true},               // wide letters next to a wide score
+        {"Maximilian Wolkenbruch", 2147483647, true},               // the widest score there is
+        {"\u00c9lodie \u00c9tienne-\u00c9quateur", 1234567, true},  // cut between characters, never inside one
+        {"MMMMMMMMMMMMMMMMMMMMMMMMM", 5, true},                     // over eighteen characters and too wide
+    };
+    std::vector<std::string> replyRows;
+    for (size_t i = 0; i < cases.size(); ++i)
+        replyRows.push_back(row(static_cast<int>(i), cases[i].name, cases[i].score, "x_" + std::to_string(i)));
+    RankScene* scene = open();
+    model().onHighScoreReply(reply(replyRows));
+    kavro::KVerListView* rows = scene->getScoreView(RankScene::ALL_TIME)->getListView();
+    ASSERT_NE(rows, nullptr);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        engine::Node* r = rows->getItem(static_cast<int>(i));
+        ASSERT_NE(r, nullptr);
+        engine::Node* name = seek(r, "usernameTf");
+        engine::Node* score = seek(r, "scoreTf");
+        const std::string shown = textOf(name);
+        EXPECT_LE(rightOf(name) + ScoreView::NAME_GAP, leftOf(score) + 0.5f) << shown << " runs into the score";
+        const std::string full = ScoreView::shownName(cases[i].name);
+        if (!cases[i].cut) {
+            EXPECT_EQ(shown, full);
+            continue;
+        }
+        ASSERT_GT(shown.size(), 3u);
+        EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+        EXPECT_EQ(shown.find("......"), std::string::npos);
+        const std::string kept = shown.substr(0, shown.size() - 3);
+        EXPECT_EQ(full.compare(0, kept.size(), kept), 0) << "a prefix of the name: " << shown;
+        EXPECT_NO_THROW(nlohmann::json(shown).dump()) << "whole characters only";
+    }
+}
+
+TEST_F(RankSceneTest, FittingATextKeepsWhatFitsAndCutsTheRest) {
+    engine::ui::Text* tf = engine::ui::Text::create("", "", 40.f);
+    tf->setString("Ace");
+    const float ace = tf->getContentSize().width;
+    tf->setString("...");
+    const float dots = tf->getContentSize().width;
+    struct Case {
+        const char* text;
+        float width;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Ace", ace, "Ace"},                      // exactly as wide as the room
+        {"Ace", ace - 1.f, "A..."},               // or else cut, never wider than the room
+        {"Ace Ace", ace + dots + 1.f, "Ace..."},  // no space left before the dots
+        {"abcdefghijklmnopqr...", 1e4f, "abcdefghijklmnopqr..."},
+        {"\xc3\x89\xc3\x89\xc3\x89\xc3\x89", 1.f, "..."},  // nothing fits: the dots alone
+        {"", 0.f, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ScoreView::fitText(tf, c.text, c.width);
+        EXPECT_EQ(tf->getString(), c.shown);
+        if (std::string(c.shown) != "...") {
+            EXPECT_LE(tf->getContentSize().width, c.width);
+        }
     }
 }
 
