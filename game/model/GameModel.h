@@ -28,6 +28,8 @@ public:
     virtual ~HighScoreView() = default;
     virtual void showHighScore(int timeType, const std::vector<ScoreItemData>& rows) = 0;
     virtual void showUserRank(int rank, int score) = 0;
+    // The request came back without a board (no server, an error, a reply that does not read).
+    virtual void showNoReply() {}
 };
 
 // What outlives a scene: the stage configuration, the sound settings, the progress of each play mode, the

@@ -257,12 +257,17 @@ bool GameModel::parseHighScoreReply(const std::string& text, std::vector<ScoreIt
 }
 
 void GameModel::onHighScoreReply(const std::string& text) {
-    if (text.empty()) return;
+    // Said at once: the screen would otherwise wait out its loading time for an answer that has come.
+    if (text.empty()) {
+        if (highScoreView_) highScoreView_->showNoReply();
+        return;
+    }
     std::vector<ScoreItemData> rows;
     int rank = 0;
     std::string error;
     if (!parseHighScoreReply(text, rows, rank, &error)) {
         std::fprintf(stderr, "brontel: %s\n", error.c_str());
+        if (highScoreView_) highScoreView_->showNoReply();
         return;
     }
     showHighScore(1, rows);

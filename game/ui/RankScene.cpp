@@ -178,6 +178,12 @@ void RankScene::loadHighScore() {
         [](const std::string& text) { GameModel::getInstance()->onHighScoreReply(text); });
 }
 
+void RankScene::showNoReply() {
+    if (popups_) popups_->hideLoadingPopup();
+    cancelTimeout();
+    onNoReply();
+}
+
 void RankScene::onNoReply() {
     // Rows of an earlier reply stay: they are still the last known list.
     ScoreView* shown = getScoreView(tabIndex == 0 ? WEEKLY : ALL_TIME);

@@ -70,6 +70,7 @@ public:
     void loadHighScore();
     void showHighScore(int timeType, const std::vector<ScoreItemData>& rows) override;
     void showUserRank(int rank, int score) override;
+    void showNoReply() override;
 
     engine::ui::Layout* getView() const { return view_.get(); }
     ScoreView* getScoreView(int timeType) const;

@@ -353,6 +353,7 @@ public:
     void showUserRank(int rank, int score) override {
         calls.push_back("rank " + std::to_string(rank) + " " + std::to_string(score));
     }
+    void showNoReply() override { calls.push_back("no reply"); }
     std::vector<std::string> calls;
 };
 
@@ -364,9 +365,13 @@ TEST_F(HighScoreReplyTest, ReplyHandlerFeedsTheRegisteredScreen) {
     EXPECT_TRUE(view.calls.empty()) << "nothing registered yet";
 
     model().setHighScoreView(&view);
+    testing::internal::CaptureStderr();
     model().onHighScoreReply("");
     model().onHighScoreReply("not json");
-    EXPECT_TRUE(view.calls.empty()) << "empty and malformed replies change nothing";
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"no reply", "no reply"}))
+        << "empty and malformed replies bring no rows, only the word that none came";
+    view.calls.clear();
 
     model().onHighScoreReply(
         R"({"highcores":[{"rank":0,"name":"a","score":5,"user_id":"x"},{"rank":1,"name":"b","score":4,"user_id":"ff_42"}]})");

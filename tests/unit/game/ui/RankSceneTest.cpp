@@ -162,6 +162,25 @@ TEST_F(RankSceneTest, NoReplyInFiveSecondsSaysSoAndShowsTheOwnBestThenALateReply
     EXPECT_FALSE(message->isVisible());
 }
 
+TEST_F(RankSceneTest, AFailedRequestSaysSoAtOnceInsteadOfWaitingOutTheFiveSeconds) {
+    // No server answers a refused connection with nothing; a broken one with text that does not read.
+    for (const char* answer : {"", "<html>502 Bad Gateway</html>"}) {
+        SCOPED_TRACE(answer);
+        RankScene* scene = open();
+        ScoreView* list = scene->getScoreView(RankScene::ALL_TIME);
+        frames(3);
+        ASSERT_TRUE(loadingShown(scene));
+        testing::internal::CaptureStderr();
+        model().onHighScoreReply(answer);
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(loadingShown(scene));
+        EXPECT_EQ(scene->getTimeoutId(), -1);
+        EXPECT_EQ(list->getMessage(), RankScene::SCORES_NOT_LOADED);
+        EXPECT_EQ(scene->getRankText()->getString(), "");
+        EXPECT_EQ(scene->getScoreText()->getString(), "1 234 567");
+    }
+}
+
 TEST_F(RankSceneTest, WhatTheListAreaSaysThroughReloads) {
     RankScene* scene = open();
     ScoreView* list = scene->getScoreView(RankScene::ALL_TIME);
