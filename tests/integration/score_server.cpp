@@ -42,6 +42,7 @@
 #include "game/app/KTween.h"
 #include "game/model/ByteScramble.h"
 #include "game/model/IntVal.h"
+#include "game/model/KStringUtils.h"
 #include "game/ui/KVerListView.h"
 #include "game/ui/PopupManager.h"
 #include "game/ui/RankScene.h"
@@ -296,7 +297,7 @@ TEST_F(ScoreServerExchange, LeaderboardIsFetchedAndShown) {
     EXPECT_EQ(name->getString(), "no name");
 }
 
-TEST_F(ScoreServerExchange, ServerDownLeavesTheListEmptyAndClosesLoadingOnTime) {
+TEST_F(ScoreServerExchange, ServerDownSaysSoAtOnceWithThePlayersOwnBest) {
     GameModel::getInstance()->scoreServerAddress = "http://127.0.0.1:" + std::to_string(freePort());
     std::vector<std::string> report;
     GameModel::getInstance()->saveScore([&report](const std::string& t) { report.push_back(t); });
@@ -306,12 +307,15 @@ TEST_F(ScoreServerExchange, ServerDownLeavesTheListEmptyAndClosesLoadingOnTime) 
     RankScene* scene = openLeaderboard();
     ASSERT_TRUE(pumpUntil([] { return engine::HttpClient::getInstance()->pendingRequests() == 0; }));
     for (int i = 0; i < 10; ++i) engine::Director::getInstance()->mainLoop(1.f / 60.f);
-    EXPECT_TRUE(scene->getPopupManager()->getPopup("loadingPopup")->isVisible()) << "waits for its timer";
-    for (int i = 0; i < 5 * 60; ++i) engine::Director::getInstance()->mainLoop(1.f / 60.f);
+    // The refused connection is the answer: no waiting out the loading timer.
     EXPECT_FALSE(scene->getPopupManager()->getPopupLayer()->isVisible());
+    EXPECT_EQ(scene->getTimeoutId(), -1);
     EXPECT_EQ(shownRows(scene), 0u);
+    EXPECT_EQ(scene->getScoreView(RankScene::ALL_TIME)->getMessage(), RankScene::SCORES_NOT_LOADED);
     EXPECT_EQ(scene->getRankText()->getString(), "");
-    EXPECT_EQ(scene->getScoreText()->getString(), "");
+    char best[16];
+    kcom::KStringUtils::getNumInFormat(GameModel::getInstance()->leaderboardBestScore(), best, ' ');
+    EXPECT_EQ(scene->getScoreText()->getString(), best) << "the player's own best, from the saved data";
 }
 
 TEST_F(ScoreServerExchange, SlowServerPastTheRequestTimeoutCountsAsNoReply) {
@@ -340,7 +344,7 @@ TEST_F(ScoreServerExchange, ReplyAfterTheLoadingTimerStillFillsTheList) {
     ASSERT_TRUE(pumpUntil([&] { return shownRows(scene) == 8u; }));
 }
 
-TEST_F(ScoreServerExchange, MalformedLeaderboardChangesNothing) {
+TEST_F(ScoreServerExchange, MalformedLeaderboardShowsNoRowsAndSaysTheScoresCouldNotBeLoaded) {
     const char* bodies[] = {"<html>oops</html>", "{\"highcores\":7}", "{\"highcores\":[{\"rank\":\"x\"}]}"};
     RankScene* scene = openLeaderboard();
     // The first, empty leaderboard is shown (and the loading popup closed) before the bad ones are asked for.
@@ -355,7 +359,8 @@ TEST_F(ScoreServerExchange, MalformedLeaderboardChangesNothing) {
         }));
         for (int i = 0; i < 5; ++i) engine::Director::getInstance()->mainLoop(1.f / 60.f);
         EXPECT_EQ(shownRows(scene), 0u) << body;
-        EXPECT_TRUE(scene->getPopupManager()->getPopup("loadingPopup")->isVisible()) << body;
+        EXPECT_FALSE(scene->getPopupManager()->getPopupLayer()->isVisible()) << body;
+        EXPECT_EQ(scene->getScoreView(RankScene::ALL_TIME)->getMessage(), RankScene::SCORES_NOT_LOADED) << body;
     }
 }
 

@@ -180,7 +180,7 @@ TEST_F(JniBridge, SignInResultArrivesOnTheMainThread) {
     EXPECT_EQ(model.platformId, "");  // not before the main loop runs its tasks
     frame();
     EXPECT_EQ(model.platformId, "g-42");
-    EXPECT_EQ(model.displayName, "");
+    EXPECT_EQ(model.displayName, "Ace") << "a sign-in that brings no name keeps the player's";
     EXPECT_EQ(told, 1);
     EXPECT_EQ(seenOn, mainThread);
 
