@@ -1,4 +1,6 @@
 // The brontel executable: reads the options, picks the backend, runs the game and tears it down.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -7,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/backends/headless/TouchScript.h"
 #include "engine/core/Director.h"
 #include "engine/platform/Backend.h"
 #include "engine/platform/FileUtils.h"
@@ -73,6 +76,16 @@ private:
     float dt_;
 };
 
+// The frame of the script's last touch; 0 for a script that cannot be read (the backend reports it).
+uint64_t lastScriptedFrame(const std::string& path) {
+    engine::TouchScript script;
+    std::string error;
+    uint64_t last = 0;
+    if (path.empty() || !script.loadFile(path, error)) return 0;
+    script.forFrame(UINT64_MAX, [&last](const engine::ScriptedTouch& t) { last = std::max(last, t.frame); });
+    return last;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,33 +131,41 @@ int main(int argc, char** argv) {
     double gameTime = 0.0;
     const int clockHook = director->addFrameHook([&gameTime](float dt) { gameTime += dt; });
 
-    // The autoplay pilot plays through touches; headless, the run ends with the stage's result.
+    const bool headless = backend->isHeadless();
+    const uint64_t frameLimit =
+        kavro::frameLimit(opt, opt.touchScript.empty() ? 0 : lastScriptedFrame(opt.touchScript));
+    std::string stoppedBy;  // set by whatever ends the run from inside
+
+    // The autoplay pilot plays through touches. Headless, a stage run ends with the stage's result.
     std::unique_ptr<kavro::AutoPilot> pilot;
     kavro::StageReport report;
     int autoplayRc = 0;
     int pilotHook = -1;
-    if (!opt.autoplay.empty()) {
+    if (!opt.autoplay.empty())
         pilot = std::make_unique<kavro::AutoPilot>(opt.autoplay == "passive" ? kavro::AutoPilot::Skill::PASSIVE
                                                                              : kavro::AutoPilot::Skill::FULL);
+    const bool endAtResult = kavro::endsAtStageResult(opt);
+    if (pilot || endAtResult) {
         if (!opt.timeline.empty() && !report.openTimeline(opt.timeline, error)) {
             std::fprintf(stderr, "brontel: %s\n", error.c_str());
             return 1;
         }
-        const bool headless = backend->isHeadless();
-        pilotHook = director->addFrameHook([&, headless](float dt) {
-            pilot->step(dt);
+        const char* const who = pilot ? "autoplay" : "stage run";
+        pilotHook = director->addFrameHook([&, headless, endAtResult, who](float dt) {
+            if (pilot) pilot->step(dt);
             const bool wasFinished = report.isFinished();
             if (report.step() && !wasFinished) {
                 // Headless, the line waits for the shutdown, so that it is the run's last whatever is said then
                 // (a score report that got no reply, say).
-                if (headless) {
+                if (endAtResult) {
+                    stoppedBy = "the stage's result showed";
                     director->end();
-                } else {
+                } else if (!headless) {
                     std::printf("%s\n", report.getResultLine().c_str());
                     std::fflush(stdout);
                 }
             }
-            if (!headless || report.isFinished()) return;
+            if (!endAtResult || report.isFinished()) return;
             // A headless run that cannot end by itself says why instead of running on.
             const char* why = nullptr;
             if (report.stageLeftUnfinished())
@@ -154,7 +175,8 @@ int main(int argc, char** argv) {
             else if (gameTime > 3600.0)
                 why = "the stage did not end within an hour of game time";
             if (why) {
-                std::fprintf(stderr, "brontel: autoplay: %s\n", why);
+                std::fprintf(stderr, "brontel: %s: %s\n", who, why);
+                stoppedBy = why;
                 autoplayRc = 3;
                 director->end();
             }
@@ -168,29 +190,44 @@ int main(int argc, char** argv) {
         app.setDemoName(opt.demo ? opt.demoName : "");
         if (opt.stage > 0) app.setStartStage(opt.stage, opt.mode == "hard" ? 2 : 1);
         if (!opt.server.empty()) kavro::GameModel::getInstance()->scoreServerAddress = opt.server;
-        rc = app.run(*backend, config, opt.frames);
+        rc = app.run(*backend, config, frameLimit);
         // The engine reports a backend that cannot open (no display, bad touch script) as 2; that is not a
         // usage error here.
         if (rc == 2) rc = 1;
+        const bool ran = rc == 0;
         if (rc == 0 && autoplayRc != 0) rc = autoplayRc;
-        if (rc == 0 && !opt.screenshot.empty() && !backend->isHeadless()) {
+        if (rc == 0 && !opt.screenshot.empty() && !headless) {
             std::string shotError;
             if (!backend->saveScreenshot(opt.screenshot, shotError)) {
                 std::fprintf(stderr, "brontel: %s\n", shotError.c_str());
                 rc = 1;
             }
         }
-        // An autoplay run's last line is its result.
-        if (rc == 0 && !pilot)
-            std::printf("brontel: %llu frames, %.3f s game time (%s)\n",
-                        static_cast<unsigned long long>(director->getTotalFrames()), gameTime, backend->name());
+        if (ran) {
+            const uint64_t frames = director->getTotalFrames();
+            std::string why = stoppedBy;
+            if (why.empty() && frameLimit > 0 && frames >= frameLimit) {
+                if (opt.frames > 0)
+                    why = "--frames " + std::to_string(opt.frames) + " reached";
+                else if (!opt.touchScript.empty())
+                    why = std::to_string(kavro::SCRIPT_TAIL_FRAMES) + " frames after the touch script's last touch";
+                else
+                    why = "a headless run's default of " + std::to_string(frameLimit) +
+                          " frames (--frames N for another)";
+            }
+            if (why.empty()) why = director->isEndRequested() ? "the game ended" : "the window was closed";
+            // A stage run's result line comes after this one, as the run's last.
+            std::printf("brontel: ran %s for %llu frame%s, %.3f s game time (%s); stopped: %s\n",
+                        kavro::describeRun(opt).c_str(), static_cast<unsigned long long>(frames),
+                        frames == 1 ? "" : "s", gameTime, backend->name(), why.c_str());
+        }
         director->removeFrameHook(clockHook);
         if (pilotHook >= 0) director->removeFrameHook(pilotHook);
     }
     director->reset();
     backend->close();
     engine::KeyValueStore::getInstance().close();
-    if (backend->isHeadless() && report.isFinished()) {
+    if (headless && report.isFinished()) {
         std::fflush(stderr);
         std::printf("%s\n", report.getResultLine().c_str());
     }

@@ -55,9 +55,12 @@ void Director::switchScene() {
     RefPtr<Scene> old = running_;  // freed only after the new scene has entered
     if (running_) {
         if (next->isTransition()) {
-            // The transition exits the old scene when its fade reaches the middle.
+            // The transition takes the leaving scene over, a transition still under way included, and
+            // exits and cleans it up itself.
             previous_ = running_;
         } else {
+            // A transition left before its end lets go of the scenes it holds in its own exit and clean-up.
+            previous_.reset();
             running_->onExitTransitionDidStart();
             if (running_->isRunning()) running_->onExit();
             running_->cleanup();
@@ -66,12 +69,29 @@ void Director::switchScene() {
     running_ = next;
     running_->onEnter();
     if (!running_->isTransition()) running_->onEnterTransitionDidFinish();
+    runningSceneChanged();
 }
 
-void Director::finishTransition(TransitionFade* transition, Scene* inScene) {
+void Director::finishTransition(TransitionFade* transition) {
     // Deferred to the end of the scheduler pass: the transition's own callback is running.
     finishedTransition_ = transition;
-    transitionTarget_ = inScene;
+}
+
+void Director::completeTransition() {
+    RefPtr<TransitionFade> transition = std::move(finishedTransition_);
+    finishedTransition_.reset();
+    if (running_.get() != transition.get()) return;
+    previous_.reset();
+    running_ = transition->handOverInScene();
+    transition->onExit();
+    transition->cleanup();
+    if (running_) running_->onEnterTransitionDidFinish();
+    runningSceneChanged();
+}
+
+void Director::runningSceneChanged() {
+    // Nothing may be pressed on a picture that is on its way out.
+    EventDispatcher::getInstance().setEnabled(!running_ || !running_->isTransition());
 }
 
 int Director::addFrameHook(std::function<void(float)> hook) {
@@ -91,19 +111,7 @@ void Director::mainLoop(float dt) {
 
     if (animating_) {
         scheduler_.update(dt);
-        if (finishedTransition_) {
-            RefPtr<Scene> transition = std::move(finishedTransition_);
-            RefPtr<Scene> target = std::move(transitionTarget_);
-            finishedTransition_.reset();
-            transitionTarget_.reset();
-            previous_.reset();
-            if (running_.get() == transition.get()) {
-                running_ = target;
-                transition->onExit();
-                transition->cleanup();
-                if (running_) running_->onEnterTransitionDidFinish();
-            }
-        }
+        if (finishedTransition_) completeTransition();
         float scaled = dt * scheduler_.getTimeScale();
         for (size_t i = 0; i < hooks_.size(); ++i) hooks_[i].second(scaled);
     }
@@ -123,17 +131,14 @@ void Director::mainLoop(float dt) {
 void Director::reset() {
     next_.reset();
     finishedTransition_.reset();
-    transitionTarget_.reset();
-    if (previous_) {
-        if (previous_->isRunning()) previous_->onExit();
-        previous_->cleanup();
-        previous_.reset();
-    }
+    // A running transition exits and cleans up the scenes it holds, the one it is leaving included.
+    previous_.reset();
     if (running_) {
         if (running_->isRunning()) running_->onExit();
         running_->cleanup();
         running_.reset();
     }
+    runningSceneChanged();
     hooks_.clear();
     while (tasks_.drain() > 0) {
     }

@@ -33,12 +33,16 @@ public:
     void setRenderer(Renderer* renderer) { renderer_ = renderer; }
 
     void runWithScene(Scene* scene);
-    // The switch happens at the start of the next frame; the old scene is exited and cleaned up.
+    // The switch happens at the start of the next frame. The last call of a frame wins; a scene dropped
+    // that way never ran. Every scene that did run is exited and cleaned up exactly once when it is left,
+    // also when it is left in the middle of a transition, and touches are off while a transition runs.
     void replaceScene(Scene* scene);
     Scene* getRunningScene() const { return running_.get(); }
-    // The scene being left while a transition runs.
+    // The scene being left while a transition runs (itself a transition when one replaced another).
     Scene* getPreviousScene() const { return previous_.get(); }
-    void finishTransition(TransitionFade* transition, Scene* inScene);
+    // Called by a transition at its end; the director makes its in-scene the running one after the
+    // scheduler pass, if the transition is still the running scene then.
+    void finishTransition(TransitionFade* transition);
 
     void setAnimationInterval(double seconds) { animationInterval_ = seconds; }
     double getAnimationInterval() const { return animationInterval_; }
@@ -78,6 +82,8 @@ public:
 private:
     Director();
     void switchScene();
+    void completeTransition();
+    void runningSceneChanged();
 
     View view_;
     Scheduler scheduler_;
@@ -85,8 +91,7 @@ private:
     RefPtr<Scene> running_;
     RefPtr<Scene> next_;
     RefPtr<Scene> previous_;
-    RefPtr<Scene> finishedTransition_;
-    RefPtr<Scene> transitionTarget_;
+    RefPtr<TransitionFade> finishedTransition_;
     double animationInterval_ = 1.0 / 60.0;
     bool animating_ = true;
     bool endRequested_ = false;

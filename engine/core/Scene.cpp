@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/core/Director.h"
-#include "engine/input/EventDispatcher.h"
 #include "engine/render/Renderer.h"
 
 namespace engine {
@@ -42,16 +41,35 @@ void TransitionFade::onEnter() {
     Scene::onEnter();
     outScene_ = Director::getInstance()->getPreviousScene();
     if (outScene_) outScene_->onExitTransitionDidStart();
-    EventDispatcher::getInstance().setEnabled(false);
     schedule([this](float dt) { step(dt); }, "TransitionFade");
-    if (duration_ <= 0.f) {
-        elapsed_ = 0.f;
-    }
+}
+
+void TransitionFade::onExitTransitionDidStart() {
+    Scene::onExitTransitionDidStart();
+    // Another change has started over this one: keep the picture as it is until that change exits us.
+    unschedule("TransitionFade");
+    if (swapped_ && holdsInScene()) inScene_->onExitTransitionDidStart();
 }
 
 void TransitionFade::onExit() {
     Scene::onExit();
-    EventDispatcher::getInstance().setEnabled(true);
+    if (outScene_ && outScene_->isRunning()) outScene_->onExit();
+    if (holdsInScene() && inScene_->isRunning()) inScene_->onExit();
+}
+
+void TransitionFade::cleanup() {
+    Scene::cleanup();
+    releaseOutScene();
+    if (holdsInScene()) {
+        inReleased_ = true;
+        // One that runs again was entered anew by whoever runs it now.
+        if (!inScene_->isRunning()) inScene_->cleanup();
+    }
+}
+
+Scene* TransitionFade::handOverInScene() {
+    inReleased_ = true;
+    return inScene_.get();
 }
 
 void TransitionFade::step(float dt) {
@@ -59,25 +77,31 @@ void TransitionFade::step(float dt) {
     // Transitions run in real time, also in slow motion.
     float scale = Director::getInstance()->getScheduler()->getTimeScale();
     elapsed_ += scale > 0.f ? dt / scale : dt;
-    if (!swapped_ && elapsed_ >= duration_ * 0.5f) {
-        swapped_ = true;
-        if (outScene_ && outScene_->isRunning()) outScene_->onExit();
-        if (inScene_ && !inScene_->isRunning()) inScene_->onEnter();
-    }
+    if (!swapped_ && elapsed_ >= duration_ * 0.5f) swap();
     if (elapsed_ >= duration_) finish();
+}
+
+void TransitionFade::swap() {
+    swapped_ = true;
+    if (outScene_ && outScene_->isRunning()) outScene_->onExit();
+    if (inScene_ && !inScene_->isRunning()) {
+        inScene_->onEnter();
+        inEntered_ = true;
+    }
 }
 
 void TransitionFade::finish() {
     finished_ = true;
     unschedule("TransitionFade");
-    if (!swapped_) {
-        swapped_ = true;
-        if (outScene_ && outScene_->isRunning()) outScene_->onExit();
-        if (inScene_ && !inScene_->isRunning()) inScene_->onEnter();
-    }
-    if (outScene_) outScene_->cleanup();
+    if (!swapped_) swap();
+    releaseOutScene();
+    Director::getInstance()->finishTransition(this);
+}
+
+void TransitionFade::releaseOutScene() {
+    if (!outScene_) return;
+    if (!outScene_->isRunning()) outScene_->cleanup();
     outScene_.reset();
-    Director::getInstance()->finishTransition(this, inScene_.get());
 }
 
 void TransitionFade::visit(Renderer* renderer, const AffineTransform& parentTransform) {

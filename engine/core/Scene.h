@@ -15,7 +15,10 @@ public:
 };
 
 // Fades the outgoing scene to a colour over the first half of the duration,
-// then the incoming scene from that colour over the second half.
+// then the incoming scene from that colour over the second half. Until it hands
+// the incoming scene over to the director at its end, the fade owns the life
+// cycle of both: left early (replaced, or faded out of by another transition),
+// it holds its picture and exits and cleans up whichever of them it has entered.
 class TransitionFade : public Scene {
 public:
     static TransitionFade* create(float duration, Scene* inScene, const Color3B& color = Color3B::BLACK);
@@ -27,13 +30,21 @@ public:
     float overlayAlpha() const;
 
     void onEnter() override;
+    void onExitTransitionDidStart() override;
     void onExit() override;
+    void cleanup() override;
     void visit(Renderer* renderer, const AffineTransform& parentTransform) override;
+
+    // The director takes the incoming scene at the end; from then on it is no longer this fade's to exit.
+    Scene* handOverInScene();
 
 private:
     TransitionFade() = default;
     void step(float dt);
+    void swap();
     void finish();
+    void releaseOutScene();
+    bool holdsInScene() const { return inEntered_ && !inReleased_; }
 
     RefPtr<Scene> inScene_;
     RefPtr<Scene> outScene_;
@@ -42,6 +53,8 @@ private:
     float elapsed_ = 0.f;
     bool swapped_ = false;
     bool finished_ = false;
+    bool inEntered_ = false;   // entered by this fade at the middle
+    bool inReleased_ = false;  // handed over or cleaned up
 };
 
 }  // namespace engine

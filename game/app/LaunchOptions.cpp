@@ -1,5 +1,6 @@
 #include "game/app/LaunchOptions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -30,12 +31,81 @@ bool parsePositiveFloat(const std::string& text, float& out) {
     return true;
 }
 
+bool isHostLabelChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+// A name or an IPv4 address: dot-separated labels of letters, digits and inner hyphens.
+bool isHostName(const std::string& host) {
+    if (host.empty()) return false;
+    size_t start = 0;
+    while (true) {
+        const size_t dot = host.find('.', start);
+        const std::string label = host.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        if (label.empty() || label.front() == '-' || label.back() == '-') return false;
+        for (char c : label)
+            if (!isHostLabelChar(c)) return false;
+        if (dot == std::string::npos) return true;
+        start = dot + 1;
+    }
+}
+
+bool isBracketedIpv6(const std::string& host) {
+    if (host.size() < 4 || host.front() != '[' || host.back() != ']') return false;
+    int colons = 0;
+    for (size_t i = 1; i + 1 < host.size(); ++i) {
+        const char c = host[i];
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (c == ':') ++colons;
+        if (!hex && c != ':' && c != '.') return false;
+    }
+    return colons >= 2;
+}
+
+// scheme://host[:port][/path] with the scheme http or https. No user, query or fragment: the game appends
+// its own paths to the address.
+bool isHttpUrl(const std::string& url) {
+    const size_t sep = url.find("://");
+    if (sep == std::string::npos) return false;
+    // Lower case only, as the score client expects it.
+    const std::string scheme = url.substr(0, sep);
+    if (scheme != "http" && scheme != "https") return false;
+    const size_t hostStart = sep + 3;
+    const size_t pathStart = std::min(url.find('/', hostStart), url.size());
+    const std::string authority = url.substr(hostStart, pathStart - hostStart);
+    std::string host = authority;
+    const size_t portColon = authority.rfind(':');
+    if (portColon != std::string::npos && authority.find(']', portColon) == std::string::npos) {
+        host = authority.substr(0, portColon);
+        const std::string port = authority.substr(portColon + 1);
+        long long n = 0;
+        if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos ||
+            !parseInteger(port, 1, n) || n > 65535)
+            return false;
+    }
+    if (!isHostName(host) && !isBracketedIpv6(host)) return false;
+    for (size_t i = pathStart; i < url.size(); ++i) {
+        const auto c = static_cast<unsigned char>(url[i]);
+        if (c <= ' ' || c >= 0x7f || c == '?' || c == '#') return false;
+    }
+    return true;
+}
+
+// The value as it can be quoted on one line.
+std::string oneLine(const std::string& text) {
+    std::string out;
+    for (char c : text) out += static_cast<unsigned char>(c) < ' ' ? '?' : c;
+    return out;
+}
+
 }  // namespace
 
 const char* launchUsage() {
     return "usage: brontel [options]\n"
-           "  --headless            no window, no audio device, fixed frame time\n"
-           "  --frames N            stop after N frames\n"
+           "  --headless            no window, no audio device, fixed frame time; without --frames a\n"
+           "                        stage run ends when its result shows, a touch-script run 600 frames\n"
+           "                        after its last touch, any other run after 3600 frames\n"
+           "  --frames N            stop after N frames (a headless stage run stops at its result)\n"
            "  --dt S                frame time in seconds (0 < S <= 1); the desktop then steps by S too\n"
            "  --seed N              seed of the game's random numbers (default: the time)\n"
            "  --data-dir DIR        where the key/value store lives\n"
@@ -45,7 +115,7 @@ const char* launchUsage() {
            "  --demo [NAME]         run a demo instead of the game (NAME: showcase, the default, world or combat)\n"
            "  --stage N             go straight into stage N (1-12) after the start-up load\n"
            "  --mode easy|hard      play mode for --stage (easy by default)\n"
-           "  --server URL          score server address\n"
+           "  --server URL          score server address: http(s)://host[:port][/path]\n"
            "  --touch-script FILE   headless: replay scripted touches\n"
            "  --autoplay [SKILL]    the autoplay pilot plays (SKILL: full, the default, or passive); headless it\n"
            "                        needs --stage and ends when the result shows, with a 'result:' line\n"
@@ -139,8 +209,9 @@ bool parseLaunchOptions(const std::vector<std::string>& args, LaunchOptions& out
             }
         } else if (a == "--server") {
             if (!value(out.server)) return false;
-            if (out.server.empty()) {
-                error = "--server needs an address";
+            if (!isHttpUrl(out.server)) {
+                error = "--server needs an http:// or https:// address (host, optional :port and /path), not '" +
+                        oneLine(out.server) + "'";
                 return false;
             }
         } else if (a == "--autoplay") {
@@ -190,6 +261,35 @@ bool parseLaunchOptions(const std::vector<std::string>& args, LaunchOptions& out
         return false;
     }
     return true;
+}
+
+bool endsAtStageResult(const LaunchOptions& options) {
+    // A touch script may play on past the result (a replay, the stage list), so it sets the end itself.
+    return options.headless && options.stage > 0 && !options.demo && options.touchScript.empty();
+}
+
+uint64_t frameLimit(const LaunchOptions& options, uint64_t lastScriptedFrame) {
+    if (options.frames > 0 || !options.headless) return options.frames;
+    if (endsAtStageResult(options)) return 0;
+    if (!options.touchScript.empty()) return lastScriptedFrame + SCRIPT_TAIL_FRAMES;
+    return DEFAULT_HEADLESS_FRAMES;
+}
+
+std::string describeRun(const LaunchOptions& options) {
+    std::string what;
+    if (options.demo)
+        what = "the " + options.demoName + " demo";
+    else if (options.stage > 0)
+        what = "stage " + std::to_string(options.stage) + " " + (options.mode.empty() ? "easy" : options.mode);
+    else
+        what = "the game";
+    if (!options.autoplay.empty()) what += " with the " + options.autoplay + " autoplay pilot";
+    if (!options.touchScript.empty()) {
+        // The file's name only, so that the same script gives the same line wherever it lies.
+        const size_t slash = options.touchScript.find_last_of('/');
+        what += " with touches from " + options.touchScript.substr(slash == std::string::npos ? 0 : slash + 1);
+    }
+    return what;
 }
 
 }  // namespace kavro

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 #include <string>
 
@@ -15,7 +16,8 @@ TEST(AppHeadless, RunsTheRequestedFramesAndPrintsOneSummaryLine) {
     const app_it::RunResult r =
         runBrontel({"--headless", "--frames", "600", "--seed", "7", "--data-dir", dir + "/data"}, dir);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "brontel: 600 frames, 10.000 s game time (headless)\n");
+    EXPECT_EQ(r.out,
+              "brontel: ran the game for 600 frames, 10.000 s game time (headless); stopped: --frames 600 reached\n");
     // The store lives in the data folder, created on the way.
     EXPECT_FALSE(app_it::slurp(dir + "/data/brontel.db").empty());
 }
@@ -25,7 +27,8 @@ TEST(AppHeadless, FrameTimeOptionSetsTheGameClock) {
     const app_it::RunResult r =
         runBrontel({"--headless", "--frames", "50", "--dt", "0.02", "--data-dir", dir + "/data"}, dir);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "brontel: 50 frames, 1.000 s game time (headless)\n");
+    EXPECT_EQ(r.out,
+              "brontel: ran the game for 50 frames, 1.000 s game time (headless); stopped: --frames 50 reached\n");
 }
 
 TEST(AppHeadless, DemoRunsHeadless) {
@@ -33,7 +36,8 @@ TEST(AppHeadless, DemoRunsHeadless) {
     const app_it::RunResult r =
         runBrontel({"--headless", "--demo", "--frames", "200", "--data-dir", dir + "/data"}, dir);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(std::regex_match(r.out, std::regex("brontel: 200 frames, [0-9.]+ s game time \\(headless\\)\n")))
+    EXPECT_TRUE(std::regex_match(r.out, std::regex("brontel: ran the showcase demo for 200 frames, [0-9.]+ s game time "
+                                                   "\\(headless\\); stopped: --frames 200 reached\n")))
         << r.out;
 }
 
@@ -73,6 +77,8 @@ TEST(AppHeadless, AutoplayEndsWithTheResultLineAndRepeatsForTheSameSeed) {
         std::smatch m;
         ASSERT_TRUE(std::regex_search(r.out, m, line)) << r.out;
         EXPECT_EQ(m[1], "won") << m[0];
+        EXPECT_TRUE(std::regex_search(r.out, std::regex("; stopped: the stage's result showed\nresult: [^\n]*\n$")))
+            << "the summary comes just before the result line: " << r.out;
         if (run == 0)
             first = m[0];
         else
@@ -84,12 +90,56 @@ TEST(AppHeadless, AutoplayEndsWithTheResultLineAndRepeatsForTheSameSeed) {
     }
 }
 
+// Without --frames a headless run still ends by itself and its closing line says what ran, for how many frames
+// and why it stopped; a stage run's result line comes after it, as the last.
+TEST(AppHeadless, RunsWithoutFramesEndByThemselvesAndSayWhy) {
+    const std::string dir = scratchDir("headless_unbounded");
+    std::ofstream(dir + "/touches.txt") << "5 down 540 380\n8 up 540 380\n120 down 540 380\n122 up 540 380\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string closing;  // a pattern for the closing summary line
+        std::string after;    // and for what the run says after it, at its teardown
+    };
+    const Case cases[] = {
+        {{"--headless"},
+         "brontel: ran the game for 3600 frames, 60\\.000 s game time \\(headless\\); stopped: a headless run's "
+         "default of 3600 frames \\(--frames N for another\\)",
+         ""},
+        {{"--headless", "--demo", "combat", "--dt", "0.02"},
+         "brontel: ran the combat demo for 3600 frames, [0-9.]+ s game time \\(headless\\); stopped: [^\n]*default "
+         "of 3600 frames[^\n]*",
+         "combat: spawned [^\n]*\n"},
+        {{"--headless", "--touch-script", dir + "/touches.txt"},
+         "brontel: ran the game with touches from touches\\.txt for 722 frames, [0-9.]+ s game time "
+         "\\(headless\\); stopped: 600 frames after the touch script's last touch",
+         ""},
+        {{"--headless", "--stage", "1", "--seed", "3"},
+         "brontel: ran stage 1 easy for [0-9]+ frames, [0-9.]+ s game time \\(headless\\); stopped: the stage's "
+         "result showed",
+         "result: stage 1 easy (won|lost) [^\n]*\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--data-dir", dir + "/data"});
+        const app_it::RunResult r = runBrontel(args, dir, {}, 120);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(std::regex_search(r.out, std::regex("(^|\n)" + c.closing + "\n" + c.after + "$"))) << r.out;
+    }
+}
+
 TEST(AppHeadless, BadOptionsExitWithTwoAndOneLine) {
     const std::string dir = scratchDir("headless_bad");
-    const std::vector<std::vector<std::string>> cases = {
-        {"--frames"}, {"--frames", "abc"}, {"--nonsense"}, {"--mode", "hard"}, {"--demo", "unknown"}};
+    const std::vector<std::vector<std::string>> cases = {{"--frames"},
+                                                         {"--frames", "abc"},
+                                                         {"--nonsense"},
+                                                         {"--mode", "hard"},
+                                                         {"--demo", "unknown"},
+                                                         {"--server", "ftp://example.org"},
+                                                         {"--server", "localhost:8080"},
+                                                         {"--server", "http://user@host/"}};
     for (const auto& args : cases) {
-        const app_it::RunResult r = runBrontel(args, dir);
+        const app_it::RunResult r = runBrontel(args, dir, {}, 60);
         EXPECT_EQ(r.exitCode, 2) << args[0];
         EXPECT_TRUE(r.out.empty()) << args[0];
         ASSERT_FALSE(r.err.empty()) << args[0];
@@ -140,7 +190,8 @@ TEST(AppHeadless, UnusableDataFolderIsReportedOnceAndTheRunGoesOn) {
     const app_it::RunResult r =
         runBrontel({"--headless", "--frames", "10", "--data-dir", "/proc/brontel-no-such/data"}, dir);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, "brontel: 10 frames, 0.167 s game time (headless)\n");
+    EXPECT_EQ(r.out,
+              "brontel: ran the game for 10 frames, 0.167 s game time (headless); stopped: --frames 10 reached\n");
     EXPECT_NE(r.err.find("/proc/brontel-no-such/data"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
 }

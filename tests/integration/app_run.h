@@ -42,10 +42,13 @@ inline std::string scratchDir(const std::string& name) {
     return dir;
 }
 
-// Runs the brontel executable with `env` assignments and `args`; stdout and stderr are captured apart.
+// Runs the brontel executable with `env` assignments and `args`; stdout and stderr are captured apart. With
+// `timeoutSeconds`, a run still going then is killed and exits with 124.
 inline RunResult runBrontel(const std::vector<std::string>& args, const std::string& workDir,
-                            const std::vector<std::string>& env = {}) {
-    std::string cmd = "cd " + quote(workDir) + " && env";
+                            const std::vector<std::string>& env = {}, int timeoutSeconds = 0) {
+    std::string cmd = "cd " + quote(workDir) + " && ";
+    if (timeoutSeconds > 0) cmd += "timeout -k 5 " + std::to_string(timeoutSeconds) + " ";
+    cmd += "env";
     for (const auto& e : env) cmd += " " + quote(e);
     cmd += " " + quote(BRONTEL_EXE);
     for (const auto& a : args) cmd += " " + quote(a);

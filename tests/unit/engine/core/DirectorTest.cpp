@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -151,6 +153,138 @@ TEST_F(DirectorLoop, FadeRunsInRealTimeDuringSlowMotion) {
     d->setTimeScale(0.2f);
     frames(25, 1.f / 60.f);  // 0.42 s of real time
     EXPECT_EQ(d->getRunningScene(), next);
+}
+
+// What happened to each scene of a switching order, by name.
+struct LifeCounts {
+    int enters = 0, exits = 0, cleanups = 0, ticks = 0;
+    bool dead = false;
+};
+
+class CountingScene : public engine::Scene {
+public:
+    static CountingScene* create(std::map<std::string, LifeCounts>* counts, const std::string& name) {
+        auto* s = new CountingScene(counts, name);
+        s->init();
+        s->autorelease();
+        return s;
+    }
+    void onEnter() override {
+        engine::Scene::onEnter();
+        ++mine().enters;
+        schedule([this](float) { ++mine().ticks; }, "tick");
+    }
+    void onExit() override {
+        engine::Scene::onExit();
+        ++mine().exits;
+    }
+    void cleanup() override {
+        engine::Scene::cleanup();
+        ++mine().cleanups;
+    }
+    ~CountingScene() override { mine().dead = true; }
+
+private:
+    CountingScene(std::map<std::string, LifeCounts>* counts, std::string name)
+        : counts_(counts), name_(std::move(name)) {
+        (*counts_)[name_];
+    }
+    LifeCounts& mine() { return (*counts_)[name_]; }
+    std::map<std::string, LifeCounts>* counts_;
+    std::string name_;
+};
+
+// Replacements in every order against a 0.3 s fade (its middle comes at frame 9): each scene that ran is
+// exited and cleaned up once and freed, a scene dropped before it ran is only freed, nothing left behind
+// keeps ticking, and touches are off exactly while a transition is the running scene.
+TEST_F(DirectorLoop, EveryLeftSceneIsExitedAndCleanedUpOnceWhateverTheOrderOfReplacements) {
+    struct Step {
+        int afterFrames;   // frames run before this replacement
+        char how;          // 'r' plain replace, 'f' fade of 0.3 s, 'x' director reset
+        const char* name;  // the scene switched to
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        const char* last;              // the scene running at the end ("" after a reset)
+        std::vector<std::string> ran;  // the scenes that ran and were left, besides "a", the first
+    };
+    const Case cases[] = {
+        {"plain fade", {{0, 'f', "b"}}, "b", {}},
+        {"replace during a fade, before its middle", {{0, 'f', "b"}, {4, 'r', "c"}}, "c", {}},
+        {"replace during a fade, after its middle", {{0, 'f', "b"}, {12, 'r', "c"}}, "c", {"b"}},
+        {"fade during a fade, before its middle", {{0, 'f', "b"}, {4, 'f', "c"}}, "c", {}},
+        {"fade during a fade, after its middle", {{0, 'f', "b"}, {12, 'f', "c"}}, "c", {"b"}},
+        {"fade during a fade during a fade", {{0, 'f', "b"}, {12, 'f', "c"}, {12, 'f', "d"}}, "d", {"b", "c"}},
+        {"replace during a fade over a fade", {{0, 'f', "b"}, {12, 'f', "c"}, {4, 'r', "d"}}, "d", {"b"}},
+        {"replace twice in one frame", {{0, 'r', "b"}, {0, 'r', "c"}}, "c", {}},
+        {"fade, then replace in the same frame", {{0, 'f', "b"}, {0, 'r', "c"}}, "c", {}},
+        {"replace, then fade in the same frame", {{0, 'r', "b"}, {0, 'f', "c"}}, "c", {}},
+        {"replace twice in one frame during a fade", {{0, 'f', "b"}, {12, 'f', "c"}, {0, 'r', "d"}}, "d", {"b"}},
+        {"replace in the last frames of a fade", {{0, 'f', "b"}, {17, 'r', "c"}}, "c", {"b"}},
+        {"reset during a fade, after its middle", {{0, 'f', "b"}, {12, 'x', ""}}, "", {"b"}},
+        {"reset during a fade over a fade", {{0, 'f', "b"}, {12, 'f', "c"}, {3, 'x', ""}}, "", {"b"}},
+    };
+    auto* d = engine::Director::getInstance();
+    auto& touches = engine::EventDispatcher::getInstance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetEngine();
+        std::map<std::string, LifeCounts> counts;
+        std::map<std::string, engine::Scene*> scenes;
+        auto step = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                frames(1);
+                engine::Scene* running = d->getRunningScene();
+                ASSERT_EQ(touches.isEnabled(), !running || !running->isTransition()) << "frame " << i;
+            }
+        };
+        d->runWithScene(CountingScene::create(&counts, "a"));
+        step(1);
+        for (const Step& s : c.steps) {
+            step(s.afterFrames);
+            if (s.how == 'x') {
+                d->reset();
+                continue;
+            }
+            auto* scene = CountingScene::create(&counts, s.name);
+            scenes[s.name] = scene;
+            d->replaceScene(s.how == 'f' ? static_cast<engine::Scene*>(engine::TransitionFade::create(0.3f, scene))
+                                         : scene);
+        }
+        step(40);
+        const std::string last = c.last;
+        if (last.empty()) {
+            EXPECT_EQ(d->getRunningScene(), nullptr);
+        } else {
+            EXPECT_EQ(d->getRunningScene(), scenes[last]);
+        }
+        EXPECT_TRUE(touches.isEnabled());
+
+        std::map<std::string, int> ticksBefore;
+        for (const auto& [name, n] : counts) ticksBefore[name] = n.ticks;
+        step(5);
+        std::vector<std::string> ran = c.ran;
+        ran.push_back("a");
+        for (const auto& [name, n] : counts) {
+            SCOPED_TRACE("scene " + name);
+            if (name == last) {
+                EXPECT_EQ(n.enters, 1);
+                EXPECT_EQ(n.exits, 0);
+                EXPECT_EQ(n.cleanups, 0);
+                EXPECT_FALSE(n.dead);
+                EXPECT_GT(n.ticks, ticksBefore[name]);
+                continue;
+            }
+            const int once = std::find(ran.begin(), ran.end(), name) != ran.end() ? 1 : 0;
+            EXPECT_EQ(n.enters, once);
+            EXPECT_EQ(n.exits, once);
+            EXPECT_EQ(n.cleanups, once);
+            EXPECT_TRUE(n.dead) << "a left scene is still held";
+            EXPECT_EQ(n.ticks, ticksBefore[name]) << "a left scene still ticks";
+        }
+        resetEngine();  // the scenes count into this case's map
+    }
 }
 
 TEST_F(DirectorLoop, AutoreleasePoolIsDrainedEveryFrame) {

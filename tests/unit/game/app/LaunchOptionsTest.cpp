@@ -133,4 +133,116 @@ TEST(LaunchOptions, RejectsBadInputWithOneLine) {
     }
 }
 
+TEST(LaunchOptions, ServerTakesOnlyAnHttpAddress) {
+    struct Case {
+        const char* url;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:9", true},
+        {"http://localhost", true},
+        {"https://scores.example.org/api/v2/", true},
+        {"http://score-server:8080/", true},
+        {"https://[::1]:8443/x", true},
+        {"http://a.b.c:65535", true},
+        {"", false},
+        {"localhost:8080", false},
+        {"127.0.0.1", false},
+        {"ftp://example.org", false},
+        {"HTTP://example.org", false},
+        {"http:/example.org", false},
+        {"http://", false},
+        {"http:///path", false},
+        {"http://:8080", false},
+        {"http://host:", false},
+        {"http://host:0", false},
+        {"http://host:65536", false},
+        {"http://host:80x", false},
+        {"http://host:-1", false},
+        {"http://user:pw@host", false},
+        {"http://bad_host", false},
+        {"http://-host", false},
+        {"http://host..org", false},
+        {"http://host.", false},
+        {"http://host?x=1", false},
+        {"http://host/p?x=1", false},
+        {"http://host/p#top", false},
+        {"http://host/a b", false},
+        {"http://[::1", false},
+        {"http://[zz::1]", false},
+        {"http://host\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        LaunchOptions o;
+        std::string error;
+        EXPECT_EQ(parseLaunchOptions({"--server", c.url}, o, error), c.ok) << error;
+        if (c.ok) {
+            EXPECT_EQ(o.server, c.url);
+        } else {
+            EXPECT_NE(error.find("--server"), std::string::npos) << error;
+            EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        }
+    }
+}
+
+// A headless run needs no --frames to end: a stage run at its result, a touch-script run a while after its
+// last touch, anything else after a default; a desktop run goes on until the window closes.
+TEST(LaunchOptions, EveryHeadlessRunHasAnEnd) {
+    struct Case {
+        std::vector<std::string> args;
+        bool atResult;
+        uint64_t limit;  // with the script's last touch at frame 1000
+    };
+    const uint64_t tail = 1000 + kavro::SCRIPT_TAIL_FRAMES;
+    const Case cases[] = {
+        {{"--headless"}, false, kavro::DEFAULT_HEADLESS_FRAMES},
+        {{"--headless", "--demo", "world"}, false, kavro::DEFAULT_HEADLESS_FRAMES},
+        {{"--headless", "--frames", "50"}, false, 50},
+        {{"--headless", "--stage", "3"}, true, 0},
+        {{"--headless", "--stage", "3", "--frames", "50"}, true, 50},
+        {{"--headless", "--autoplay", "--stage", "1", "--mode", "hard"}, true, 0},
+        {{"--headless", "--demo", "--stage", "1"}, false, kavro::DEFAULT_HEADLESS_FRAMES},
+        {{"--headless", "--touch-script", "t.txt"}, false, tail},
+        {{"--headless", "--stage", "2", "--touch-script", "t.txt"}, false, tail},
+        {{"--headless", "--touch-script", "t.txt", "--frames", "20"}, false, 20},
+        {{}, false, 0},
+        {{"--stage", "3"}, false, 0},
+        {{"--frames", "7"}, false, 7},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const auto& a : c.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        LaunchOptions o;
+        std::string error;
+        ASSERT_TRUE(parseLaunchOptions(c.args, o, error)) << error;
+        EXPECT_EQ(kavro::endsAtStageResult(o), c.atResult);
+        EXPECT_EQ(kavro::frameLimit(o, 1000), c.limit);
+    }
+}
+
+TEST(LaunchOptions, DescribesWhatRuns) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{"--headless"}, "the game"},
+        {{"--demo"}, "the showcase demo"},
+        {{"--demo", "combat", "--headless"}, "the combat demo"},
+        {{"--stage", "3"}, "stage 3 easy"},
+        {{"--headless", "--autoplay", "passive", "--stage", "12", "--mode", "hard"},
+         "stage 12 hard with the passive autoplay pilot"},
+        {{"--headless", "--touch-script", "t.txt"}, "the game with touches from t.txt"},
+        {{"--headless", "--touch-script", "/tmp/run 2/press.txt"}, "the game with touches from press.txt"},
+    };
+    for (const Case& c : cases) {
+        LaunchOptions o;
+        std::string error;
+        ASSERT_TRUE(parseLaunchOptions(c.args, o, error)) << error;
+        EXPECT_EQ(kavro::describeRun(o), c.what);
+    }
+}
+
 }  // namespace
