@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "engine/platform/FileUtils.h"
 
@@ -58,6 +60,73 @@ bool exec(sqlite3* db, const char* sql, std::string& error) {
     return false;
 }
 
+// Reads every page of the file's tables; a reading the schema alone would miss a damaged page until the game
+// asks for a key on it, and then take the failure for a missing key.
+bool quickCheck(sqlite3* db, std::string& problem) {
+    sqlite3_stmt* check = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &check, nullptr) != SQLITE_OK) {
+        problem = sqlite3_errmsg(db);
+        return false;
+    }
+    const int rc = sqlite3_step(check);
+    bool ok = false;
+    if (rc == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(check, 0);
+        const std::string answer = text ? reinterpret_cast<const char*>(text) : "";
+        ok = answer == "ok";
+        if (!ok) {
+            problem = answer;
+            std::replace(problem.begin(), problem.end(), '\n', ' ');
+        }
+    } else {
+        problem = sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(check);
+    return ok;
+}
+
+struct Row {
+    std::string key;
+    int type = 0;
+    bool integer = false;
+    int64_t number = 0;
+    std::string bytes;
+};
+
+// Every row SQLite can still read, in key order, until the first it cannot.
+std::vector<Row> salvageRows(sqlite3* db) {
+    std::vector<Row> rows;
+    sqlite3_stmt* all = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT key, type, value FROM kv", -1, &all, nullptr) != SQLITE_OK) return rows;
+    while (sqlite3_step(all) == SQLITE_ROW) {
+        Row r;
+        const unsigned char* key = sqlite3_column_text(all, 0);
+        if (!key) continue;
+        r.key = reinterpret_cast<const char*>(key);
+        r.type = sqlite3_column_int(all, 1);
+        r.integer = sqlite3_column_type(all, 2) == SQLITE_INTEGER;
+        if (r.integer) {
+            r.number = sqlite3_column_int64(all, 2);
+        } else {
+            const void* data = sqlite3_column_blob(all, 2);
+            const int size = sqlite3_column_bytes(all, 2);
+            if (data && size > 0) r.bytes.assign(static_cast<const char*>(data), static_cast<size_t>(size));
+        }
+        rows.push_back(std::move(r));
+    }
+    sqlite3_finalize(all);
+    return rows;
+}
+
+// The first of file.damaged, file.damaged.2, ... that is free, with its -wal beside it free too.
+std::string freeDamagedName(const std::string& file) {
+    std::error_code ec;
+    std::string name = file + ".damaged";
+    for (int n = 2; (fs::exists(name, ec) || fs::exists(name + "-wal", ec)) && n < 1000; ++n)
+        name = file + ".damaged." + std::to_string(n);
+    return name;
+}
+
 }  // namespace
 
 KeyValueStore& KeyValueStore::getInstance() {
@@ -83,6 +152,7 @@ void KeyValueStore::closeDatabase() {
     path_.clear();
     persistent_ = false;
     writeErrorReported_ = false;
+    readFailed_ = false;
 }
 
 bool KeyValueStore::prepareStatements(std::string& error) {
@@ -122,6 +192,8 @@ bool KeyValueStore::openDatabase(const std::string& file, std::string& error) {
     sqlite3_busy_timeout(db_, 2000);
     // Read before anything writes: a damaged file fails here and stays as it was.
     if (!exec(db_, "SELECT count(*) FROM sqlite_master", error)) return false;
+    std::string problem;
+    if (!quickCheck(db_, problem)) return recoverDamaged(file, problem, error);
     sqlite3_stmt* probe = nullptr;
     bool hasTable = false;
     if (sqlite3_prepare_v2(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'kv'", -1, &probe,
@@ -147,9 +219,50 @@ bool KeyValueStore::openDatabase(const std::string& file, std::string& error) {
     return true;
 }
 
+bool KeyValueStore::recoverDamaged(const std::string& file, const std::string& problem, std::string& error) {
+    const std::vector<Row> rows = salvageRows(db_);
+    closeDatabase();
+    // Moved, not copied: the damaged bytes stay exactly as they were, log included.
+    const std::string aside = freeDamagedName(file);
+    std::error_code ec;
+    fs::rename(file, aside, ec);
+    if (ec) {
+        error = "it is damaged (" + problem + ") and cannot be moved aside: " + ec.message();
+        return false;
+    }
+    if (fs::exists(file + "-wal", ec)) fs::rename(file + "-wal", aside + "-wal", ec);
+    fs::remove(file + "-shm", ec);
+    damagedCopy_ = aside;
+
+    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        error = "it was damaged (" + problem + "), kept as '" + aside +
+                "'; a fresh one cannot be made: " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
+        return false;
+    }
+    sqlite3_busy_timeout(db_, 2000);
+    if (!exec(db_, "PRAGMA journal_mode=WAL", error) || !exec(db_, "PRAGMA synchronous=NORMAL", error) ||
+        !exec(db_, "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)", error) ||
+        !prepareStatements(error) || !exec(db_, "BEGIN", error))
+        return false;
+    for (const Row& r : rows) {
+        if (r.integer)
+            storeInteger(r.key, r.type, r.number);
+        else
+            storeBytes(r.key, r.type, r.bytes.data(), r.bytes.size());
+    }
+    if (!exec(db_, "COMMIT", error)) return false;
+    damageReport_ = "saved data in '" + file + "' was damaged (" + problem + "); " + std::to_string(rows.size()) +
+                    (rows.size() == 1 ? " value was" : " values were") +
+                    " recovered and the damaged file is kept as '" + aside + "'";
+    std::fprintf(stderr, "key/value store: %s\n", damageReport_.c_str());
+    return true;
+}
+
 bool KeyValueStore::open(const std::string& dir, std::string* errorOut) {
     std::lock_guard<std::mutex> lock(mutex_);
     closeDatabase();
+    damageReport_.clear();
+    damagedCopy_.clear();
     std::string folder = dir.empty() ? FileUtils::getInstance().getWritablePath() : dir;
     if (folder.back() != '/') folder.push_back('/');
     std::string file = folder + kFileName;
@@ -192,11 +305,45 @@ std::string KeyValueStore::path() const {
     return path_;
 }
 
+std::string KeyValueStore::damageReport() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return damageReport_;
+}
+
+std::string KeyValueStore::damagedCopy() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return damagedCopy_;
+}
+
+bool KeyValueStore::readFailed() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return readFailed_;
+}
+
+bool KeyValueStore::writable() {
+    if (!readFailed_) return true;
+    if (!writeErrorReported_) {
+        writeErrorReported_ = true;
+        std::fprintf(stderr, "key/value store: '%s' failed a read; nothing more is written to it this run\n",
+                     path_.c_str());
+    }
+    return false;
+}
+
 KeyValueStore::Value KeyValueStore::fetch(const std::string& key) {
     Value v;
     if (!get_) return v;
     sqlite3_bind_text(get_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(get_) == SQLITE_ROW) {
+    const int rc = sqlite3_step(get_);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        // Not a missing key: the caller must not take the default for the truth and write it back.
+        v.failed = true;
+        if (!readFailed_)
+            std::fprintf(stderr, "key/value store: cannot read \"%s\" from '%s': %s\n", key.c_str(),
+                         path_.empty() ? "memory" : path_.c_str(), sqlite3_errmsg(db_));
+        readFailed_ = true;
+    }
+    if (rc == SQLITE_ROW) {
         v.found = true;
         v.type = sqlite3_column_int(get_, 0);
         if (v.type == BOOL || v.type == INTEGER) {
@@ -221,7 +368,7 @@ void KeyValueStore::finishWrite(int rc) {
 }
 
 void KeyValueStore::storeInteger(const std::string& key, int type, int64_t value) {
-    if (!put_) return;
+    if (!put_ || !writable()) return;
     sqlite3_bind_text(put_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int(put_, 2, type);
     sqlite3_bind_int64(put_, 3, value);
@@ -232,7 +379,7 @@ void KeyValueStore::storeInteger(const std::string& key, int type, int64_t value
 }
 
 void KeyValueStore::storeBytes(const std::string& key, int type, const void* data, size_t size) {
-    if (!put_) return;
+    if (!put_ || !writable()) return;
     static const char kEmpty = 0;
     if (!data) data = &kEmpty;  // a null pointer would store NULL instead of an empty value
     sqlite3_bind_text(put_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
@@ -333,7 +480,7 @@ bool KeyValueStore::hasKey(const std::string& key) {
 
 void KeyValueStore::deleteValueForKey(const std::string& key) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!delete_) return;
+    if (!delete_ || !writable()) return;
     sqlite3_bind_text(delete_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     int rc = sqlite3_step(delete_);
     sqlite3_reset(delete_);

@@ -13,7 +13,9 @@ namespace engine {
 // Typed values by key in one SQLite file ("brontel.db"). Each set is its own
 // committed transaction, so a killed process keeps everything set before it.
 // Until open() succeeds (or when it fails) the store lives in memory for the
-// run and the file on disk is left untouched. Safe from any thread.
+// run and the file on disk is left untouched. A file that opens but fails its
+// integrity check is moved aside untouched ("brontel.db.damaged") and what can
+// still be read from it is copied into a fresh file. Safe from any thread.
 class KeyValueStore {
 public:
     static constexpr const char* kFileName = "brontel.db";
@@ -29,6 +31,13 @@ public:
     bool isPersistent() const;
     // The file in use; "" when in memory.
     std::string path() const;
+    // What open() did about a damaged file, in one line for the player; "" when the file was sound.
+    std::string damageReport() const;
+    // Where the damaged file was moved; "" when none was.
+    std::string damagedCopy() const;
+    // A read failed since open() (not a missing key: the file answered with an error). From then on
+    // nothing is written to the file for the rest of the run, so a damaged page cannot be written over.
+    bool readFailed() const;
 
     // Getters never fail: a missing key, or a value that does not convert, gives `def`.
     // Booleans and integers convert into each other; integers and strings too
@@ -55,12 +64,15 @@ private:
     enum ValueType { BOOL = 0, INTEGER = 1, STRING = 2, BLOB = 3 };
     struct Value {
         bool found = false;
+        bool failed = false;
         int type = -1;
         int64_t integer = 0;
         std::string bytes;  // string or blob content
     };
 
     bool openDatabase(const std::string& file, std::string& error);
+    bool recoverDamaged(const std::string& file, const std::string& problem, std::string& error);
+    bool writable();
     void openMemory();
     void closeDatabase();
     bool prepareStatements(std::string& error);
@@ -77,6 +89,9 @@ private:
     std::string path_;
     bool persistent_ = false;
     bool writeErrorReported_ = false;
+    bool readFailed_ = false;
+    std::string damageReport_;
+    std::string damagedCopy_;
 };
 
 }  // namespace engine

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <random>
 #include <stdexcept>
 
 #include "engine/platform/FileUtils.h"
@@ -68,10 +70,17 @@ bool isInt32(const json& v) {
 }
 
 // An array of 32-bit integers; a shorter one (a record from fewer stages) is padded with zeros.
-bool readIntList(const json& record, const char* key, std::vector<IntVal>& out, std::string& why) {
+// Values outside [low, high] make the record unreadable: they would be shown and sent on as they are.
+bool readIntList(const json& record, const char* key, int low, int high, std::vector<IntVal>& out, std::string& why) {
     const json& list = record[key];
     if (!list.is_array()) {
         why = std::string("\"") + key + "\" is not an array";
+        return false;
+    }
+    // Shorter lists come from records of fewer stages and are filled up; longer ones from no game of ours.
+    if (list.size() > static_cast<size_t>(GameModel::STAGE_COUNT)) {
+        why = std::string("\"") + key + "\" has " + std::to_string(list.size()) + " entries, more than " +
+              std::to_string(GameModel::STAGE_COUNT);
         return false;
     }
     std::vector<int> values;
@@ -81,7 +90,13 @@ bool readIntList(const json& record, const char* key, std::vector<IntVal>& out, 
             why = std::string("\"") + key + "\" holds a value that is not a 32-bit integer";
             return false;
         }
-        values.push_back(v.get<int>());
+        const int value = v.get<int>();
+        if (value < low || value > high) {
+            why = std::string("\"") + key + "\" holds " + std::to_string(value) + ", outside " + std::to_string(low) +
+                  " to " + std::to_string(high);
+            return false;
+        }
+        values.push_back(value);
     }
     while (values.size() < static_cast<size_t>(GameModel::STAGE_COUNT)) values.push_back(0);
     out = IntVal::fromVector(values);
@@ -287,7 +302,9 @@ void GameModel::loadUserData() {
     if (userStartTime == 0) {
         auto now = std::chrono::system_clock::now().time_since_epoch();
         userStartTime = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-        uint32_t r = static_cast<uint32_t>(lrand48());
+        // Not the game's generator: a first start would otherwise shift every number a seeded run draws after it
+        // (and this runs on the loading worker, beside the main thread).
+        const uint32_t r = static_cast<uint32_t>(std::random_device{}());
         userRandom = static_cast<uint32_t>(userStartTime % 2147483646ull) + (r % 2147483647u);
         _saveUserData();
     }
@@ -358,10 +375,16 @@ void GameModel::loadGameData() {
             ok = false;
             why = "\"bestScore\" is not a 32-bit integer";
         }
+        if (ok && record["bestScore"].get<int>() < 0) {
+            ok = false;
+            why = "\"bestScore\" is negative";
+        }
+        constexpr int NO_LIMIT = std::numeric_limits<int>::max();
         std::vector<IntVal> finals, normals, starList, times;
-        ok = ok && readIntList(record, "finalScores", finals, why) &&
-             readIntList(record, "normalScores", normals, why) && readIntList(record, "stars", starList, why) &&
-             readIntList(record, "bossTimes", times, why);
+        ok = ok && readIntList(record, "finalScores", 0, NO_LIMIT, finals, why) &&
+             readIntList(record, "normalScores", 0, NO_LIMIT, normals, why) &&
+             readIntList(record, "stars", 0, 3, starList, why) &&
+             readIntList(record, "bossTimes", 0, NO_LIMIT, times, why);
         if (ok) {
             bestScore = record["bestScore"].get<int>();
             finalScores = std::move(finals);

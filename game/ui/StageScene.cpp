@@ -82,6 +82,7 @@ void StageScene::initView() {
     scrollToStage(GameModel::getInstance()->currentStage);
     updateBtns();
     initPopupManager();
+    if (notice_.empty()) notice_ = storeDamageNotice();
     if (!notice_.empty()) {
         showMessage(notice_);
         return;
@@ -210,6 +211,16 @@ bool StageScene::stageCanStart(int stage, bool bossReplay, std::string& why) {
     if (script.load(model->config, stage, bossReplay, model->playMode)) return true;
     why = std::string(GameText::STAGE_DATA_MISSING) + "\n" + script.getMessage();
     return false;
+}
+
+std::string StageScene::storeDamageNotice() {
+    static std::string toldFor;
+    const std::string copy = engine::KeyValueStore::getInstance().damagedCopy();
+    if (copy.empty() || copy == toldFor) return "";
+    toldFor = copy;
+    const size_t slash = copy.find_last_of('/');
+    return std::string(GameText::SAVED_DATA_DAMAGED) + "\n" +
+           (slash == std::string::npos ? copy : copy.substr(slash + 1));
 }
 
 void StageScene::showMessage(const std::string& text) {

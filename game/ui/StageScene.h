@@ -22,6 +22,9 @@ struct GameText {
     static constexpr const char* NEED_PASS_PREVIOUS_STAGE = "You need to complete stage {0} first.";
     // Shown instead of starting a stage when the packaged stage scripts could not be read.
     static constexpr const char* STAGE_DATA_MISSING = "The stage data could not be read. Please reinstall the game.";
+    // Shown once when the saved data was found damaged at start-up; the file name of the kept copy follows.
+    static constexpr const char* SAVED_DATA_DAMAGED =
+        "Your saved data was damaged. What could still be read was kept, and the damaged file was saved as";
     static constexpr const char* NAME_POPUP_OK = "Ok";
     // The stage list's header names its mode as the home screen's buttons do.
     static constexpr const char* MODE_EASY = "EASY";
@@ -72,6 +75,8 @@ public:
     static bool stageCanStart(int stage, bool bossReplay, std::string& why);
     // Shown once the list is built, in place of the rating and name prompts: why a stage did not start.
     void setNotice(const std::string& text) { notice_ = text; }
+    // The player's word on a damaged store, once per damaged file; "" when there is nothing (more) to say.
+    static std::string storeDamageNotice();
 
 protected:
     StageScene() = default;

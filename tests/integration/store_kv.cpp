@@ -3,8 +3,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <map>
+#include <string>
 #include <thread>
 
 #include "engine/platform/KeyValueStore.h"
@@ -252,6 +255,127 @@ TEST_F(StoreTest, ConcurrentWritersAndAReader) {
     for (const char* prefix : {"a", "b"}) {
         for (int i = 0; i < kPerThread; ++i) ASSERT_EQ(store.getIntegerForKey(prefix + std::to_string(i), -1), i);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A store of `count` keys with values big enough to fill several pages, closed so that it is all in the main
+// file; returns the values by key.
+std::map<std::string, std::vector<uint8_t>> fillStore(KeyValueStore& store, const std::string& dir, int count) {
+    std::map<std::string, std::vector<uint8_t>> values;
+    std::string error;
+    EXPECT_TRUE(store.open(dir, &error)) << error;
+    for (int i = 0; i < count; ++i) {
+        std::vector<uint8_t> bytes(300);
+        for (size_t b = 0; b < bytes.size(); ++b) bytes[b] = static_cast<uint8_t>((i * 7 + b * 13) % 256);
+        const std::string key = "key" + std::to_string(i);
+        store.setDataForKey(key, bytes);
+        values[key] = bytes;
+    }
+    store.close();
+    return values;
+}
+
+// Damage anywhere in the file: what a key gave before, it gives again, or the player is told. A key is never
+// silently missing, which the game would take for a first run and answer with a fresh identity.
+TEST_F(StoreTest, ADamagedPageIsNeverTakenForAMissingKey) {
+    TempDir source;
+    const auto values = fillStore(store, source.path(), 120);
+    const std::string pristine = TempDir::read(source.file("brontel.db"));
+    const size_t page = 4096;
+    ASSERT_GT(pristine.size(), 8 * page);
+    int told = 0;
+    for (size_t p = 1; p < pristine.size() / page; ++p) {
+        for (size_t at : {size_t{0}, size_t{8}, page / 2}) {
+            SCOPED_TRACE("page " + std::to_string(p + 1) + " offset " + std::to_string(at));
+            TempDir where;
+            std::string damaged = pristine;
+            for (size_t i = 0; i < 40; ++i) damaged[p * page + at + i] = static_cast<char>(0xA5 ^ (i * 29));
+            where.write("brontel.db", damaged);
+
+            std::string error;
+            testing::internal::CaptureStderr();
+            const bool opened = store.open(where.path(), &error);
+            int missing = 0;
+            for (const auto& [key, bytes] : values)
+                if (store.getDataForKey(key).empty()) ++missing;
+            const bool failed = store.readFailed();
+            const std::string report = store.damageReport();
+            const std::string copy = store.damagedCopy();
+            store.close();
+            const std::string said = testing::internal::GetCapturedStderr();
+
+            if (!opened) {
+                // Not usable at all: left exactly as it was, and said so.
+                EXPECT_EQ(TempDir::read(where.file("brontel.db")), damaged);
+                EXPECT_FALSE(said.empty());
+                ++told;
+                continue;
+            }
+            if (!report.empty()) {
+                ++told;
+                EXPECT_NE(said.find(report), std::string::npos) << said;
+                ASSERT_FALSE(copy.empty());
+                EXPECT_EQ(TempDir::read(copy), damaged) << "kept aside byte for byte";
+                EXPECT_NE(report.find(copy), std::string::npos) << report;
+            }
+            if (missing > 0) {
+                EXPECT_TRUE(failed || !report.empty()) << missing << " keys gone without a word";
+            }
+        }
+    }
+    EXPECT_GT(told, 0) << "no damage was noticed at all";
+}
+
+TEST_F(StoreTest, ADamagedStoreIsMovedAsideAndWhatCanBeReadGoesOnInAFreshOne) {
+    TempDir where;
+    const auto values = fillStore(store, where.path(), 120);
+    std::string damaged = TempDir::read(where.file("brontel.db"));
+    // The root page of the table: its b-tree header names a page type that does not exist.
+    const size_t page = 4096;
+    damaged[1 * page] = 0x33;
+    where.write("brontel.db", damaged);
+
+    std::string error;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(store.open(where.path(), &error)) << error;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(store.isPersistent());
+    const std::string copy = store.damagedCopy();
+    EXPECT_EQ(copy, where.file("brontel.db.damaged"));
+    EXPECT_EQ(TempDir::read(copy), damaged);
+    EXPECT_NE(store.damageReport().find("was damaged"), std::string::npos) << store.damageReport();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+
+    // The fresh file is sound and takes writes; the next start finds nothing wrong.
+    store.setIntegerForKey("after", 7);
+    EXPECT_EQ(store.getIntegerForKey("after"), 7);
+    EXPECT_FALSE(store.readFailed());
+    store.close();
+    ASSERT_TRUE(store.open(where.path(), &error)) << error;
+    EXPECT_EQ(store.damageReport(), "");
+    EXPECT_EQ(store.getIntegerForKey("after"), 7);
+    int kept = 0;
+    for (const auto& [key, bytes] : values) {
+        const std::vector<uint8_t> now = store.getDataForKey(key);
+        if (now.empty()) continue;
+        ++kept;
+        EXPECT_EQ(now, bytes) << key;
+    }
+    EXPECT_LE(kept, static_cast<int>(values.size()));
+
+    // A second damage of the fresh file does not overwrite the first copy.
+    store.close();
+    std::string again = TempDir::read(where.file("brontel.db"));
+    again[1 * page] = 0x33;
+    where.write("brontel.db", again);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(store.open(where.path(), &error)) << error;
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(store.damagedCopy(), where.file("brontel.db.damaged.2"));
+    EXPECT_EQ(TempDir::read(where.file("brontel.db.damaged")), damaged);
 }
 
 }  // namespace

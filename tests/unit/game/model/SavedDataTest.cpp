@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "game/app/GameUtils.h"
 #include "unit/game/model/ModelFixture.h"
 #include "unit/game/model/TestFiles.h"
 
@@ -130,9 +131,11 @@ TEST_F(SavedDataTest, FirstStartWritesDefaultsThenAFreshIdentity) {
     uint64_t start = model().userStartTime;
     EXPECT_GE(start, before);
     EXPECT_LE(start, after);
+    // The identity's random part comes from elsewhere: the game's generator is where the seed left it.
+    const uint64_t seeded = GameUtils::randomState();
     srand48(4242);
-    uint32_t r = static_cast<uint32_t>(lrand48());
-    EXPECT_EQ(model().userRandom, static_cast<uint32_t>(start % 2147483646ull) + r % 2147483647u);
+    EXPECT_EQ(GameUtils::randomState(), seeded);
+    EXPECT_LT(model().userRandom - static_cast<uint32_t>(start % 2147483646ull), 2147483647u);
     EXPECT_EQ(model().country, "GB");
     EXPECT_TRUE(model().soundEnabled);
     EXPECT_TRUE(model().musicEnabled);
@@ -210,6 +213,8 @@ TEST_F(SavedDataTest, UnreadableGameRecordIsKeptAsideAndTheModeStartsOver) {
     const std::string goodLists =
         "\"bossTimes\":[0,0,0,0,0,0,0,0,0,0,0,0],\"finalScores\":[0,0,0,0,0,0,0,0,0,0,0,0],"
         "\"normalScores\":[0,0,0,0,0,0,0,0,0,0,0,0]";
+    std::string fortyZeros = "0";
+    for (int i = 1; i < 40; ++i) fortyZeros += ",0";
     struct Case {
         const char* what;
         std::string text;
@@ -222,6 +227,17 @@ TEST_F(SavedDataTest, UnreadableGameRecordIsKeptAsideAndTheModeStartsOver) {
         {"float in list", "{\"bestScore\":12," + goodLists + ",\"stars\":[1.5,0,0,0,0,0,0,0,0,0,0,0]}"},
         {"list not array", "{\"bestScore\":12," + goodLists + ",\"stars\":3}"},
         {"too large for int", "{\"bestScore\":4294967296," + goodLists + ",\"stars\":[0,0,0,0,0,0,0,0,0,0,0,0]}"},
+        // Values no game of ours writes: shown and sent on as they are if taken.
+        {"stars above three", "{\"bestScore\":12," + goodLists + ",\"stars\":[99999,0,0,0,0,0,0,0,0,0,0,0]}"},
+        {"negative stars", "{\"bestScore\":12," + goodLists + ",\"stars\":[-1,0,0,0,0,0,0,0,0,0,0,0]}"},
+        {"negative best score", "{\"bestScore\":-12," + goodLists + ",\"stars\":[0,0,0,0,0,0,0,0,0,0,0,0]}"},
+        {"negative boss time",
+         "{\"bestScore\":12,\"bossTimes\":[-5,0,0,0,0,0,0,0,0,0,0,0],\"finalScores\":[0,0,0,0,0,0,0,0,0,0,0,0],"
+         "\"normalScores\":[0,0,0,0,0,0,0,0,0,0,0,0],\"stars\":[0,0,0,0,0,0,0,0,0,0,0,0]}"},
+        {"negative score",
+         "{\"bestScore\":12,\"bossTimes\":[0,0,0,0,0,0,0,0,0,0,0,0],\"finalScores\":[0,0,0,0,0,0,0,0,0,0,0,0],"
+         "\"normalScores\":[0,-3,0,0,0,0,0,0,0,0,0,0],\"stars\":[0,0,0,0,0,0,0,0,0,0,0,0]}"},
+        {"forty stages", "{\"bestScore\":12," + goodLists + ",\"stars\":[" + fortyZeros + "]}"},
     };
     for (const Case& c : cases) {
         store().close();

@@ -14,6 +14,7 @@
 #include "game/ui/PopupManager.h"
 #include "game/ui/StageScene.h"
 #include "game/world/GameScene.h"
+#include "unit/engine/platform/TempDir.h"
 
 using kavro::GameText;
 using kavro::StageScene;
@@ -276,6 +277,28 @@ TEST_F(StageSceneTest, NamePopupAsksUntilANameIsGiven) {
     EXPECT_EQ(model().displayName, "Ace");
     EXPECT_EQ(store().getStringForKey(kavro::GameModel::KEY_DISPLAY_NAME), "Ace");
     EXPECT_TRUE(shownPopups(open()).empty());
+}
+
+TEST_F(StageSceneTest, ADamagedStoreFoundAtStartUpIsToldOnceWithTheNameOfTheKeptCopy) {
+    testing_support::TempDir dir;
+    ASSERT_TRUE(store().open(dir.path()));
+    for (int i = 0; i < 60; ++i) store().setDataForKey("k" + std::to_string(i), std::vector<uint8_t>(300, 7));
+    store().close();
+    std::string bytes = testing_support::TempDir::read(dir.file("brontel.db"));
+    ASSERT_GT(bytes.size(), 4096u * 3);
+    bytes[4096] = 0x33;  // the table's root page names a page type that does not exist
+    dir.write("brontel.db", bytes);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(store().open(dir.path()));
+    testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(store().damagedCopy().empty());
+
+    StageScene* scene = open();
+    ASSERT_EQ(shownPopups(scene), std::vector<std::string>{"okPopup"});
+    EXPECT_EQ(okMessage(scene), std::string(GameText::SAVED_DATA_DAMAGED) + "\nbrontel.db.damaged");
+    tap(scene->getPopupManager()->getPopup("okPopup")->getChildByName("okBtn"));
+    EXPECT_TRUE(shownPopups(open()).empty()) << "told once";
+    store().close();
 }
 
 TEST_F(StageSceneTest, NameIsAskedAfterTheRatingPromptIsClosed) {
