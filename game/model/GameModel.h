@@ -41,6 +41,8 @@ public:
 
     // Working buffers of the loaders: configuration files and stored blobs must be smaller.
     static constexpr size_t BUFFER_SIZE = 2048000;
+    // The stage scripts nest about six deep; a configuration nested deeper than this is refused.
+    static constexpr size_t MAX_CONFIG_DEPTH = 64;
     static constexpr int STAGE_COUNT = 12;
     static constexpr const char* CONFIG_FILE = "data/config.json";
 

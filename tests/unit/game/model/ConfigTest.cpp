@@ -93,6 +93,15 @@ TEST_F(ConfigTest, FailedReloadKeepsTheConfigurationItHad) {
     EXPECT_TRUE(model().hasStageTasks(3, false));
 }
 
+// A configuration whose one stage holds a task list nested `depth` levels below the top object.
+std::string nested(size_t depth) {
+    std::string text = "{\"version\": \"1\", \"map_data\": [{\"tasks\": ";
+    for (size_t i = 3; i < depth; ++i) text += '[';
+    text += "[]";
+    for (size_t i = 3; i < depth; ++i) text += ']';
+    return text + "}]}";
+}
+
 // Files whose digest is right but whose content is not a configuration, checked against their own digest.
 TEST_F(ConfigTest, ContentThatIsNotAConfigurationIsReported) {
     struct Case {
@@ -108,6 +117,10 @@ TEST_F(ConfigTest, ContentThatIsNotAConfigurationIsReported) {
         {"{\"version\": \"1\", \"map_data\": {}}", State::BAD_FORMAT},
         {"{\"version\": \"1\"}", State::BAD_FORMAT},
         {"{\"version\": \"1\", \"map_data\": [{\"tasks\": 5}]}", State::OK},
+        // Nesting: the deepest accepted, one level more, and deep enough to run a recursive copy out of stack.
+        {nested(GameModel::MAX_CONFIG_DEPTH - 1), State::OK},
+        {nested(GameModel::MAX_CONFIG_DEPTH), State::BAD_FORMAT},
+        {nested(100000), State::BAD_FORMAT},
     };
     for (const Case& c : cases) {
         model().reset();
