@@ -151,6 +151,19 @@ void HttpClient::deliver(std::function<void(const HttpResponse&)> callback, Http
     });
 }
 
+int& HttpClient::busyIn(int lane) {
+    for (auto& entry : laneBusy_)
+        if (entry.first == lane) return entry.second;
+    laneBusy_.emplace_back(lane, 0);
+    return laneBusy_.back().second;
+}
+
+std::deque<HttpRequest>::iterator HttpClient::nextRunnable() {
+    for (auto it = queue_.begin(); it != queue_.end(); ++it)
+        if (busyIn(it->lane) < kWorkersPerLane) return it;
+    return queue_.end();
+}
+
 void HttpClient::workerLoop() {
     CURL* curl = curl_easy_init();
     CURLM* multi = curl_multi_init();
@@ -164,11 +177,13 @@ void HttpClient::workerLoop() {
         HttpRequest req;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            wake_.wait(lock, [this] { return stopping_ || nextRunnable() != queue_.end(); });
             if (stopping_) break;
-            req = std::move(queue_.front());
-            queue_.pop_front();
+            auto next = nextRunnable();
+            req = std::move(*next);
+            queue_.erase(next);
             ++inFlight_;
+            ++busyIn(req.lane);
         }
         HttpResponse res;
         if (curl && multi) {
@@ -180,6 +195,9 @@ void HttpClient::workerLoop() {
         deliver(std::move(req.callback), std::move(res));
         std::lock_guard<std::mutex> lock(mutex_);
         --inFlight_;
+        --busyIn(req.lane);
+        // A request held back for its lane may go now.
+        wake_.notify_all();
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -206,6 +224,7 @@ void HttpClient::shutdown() {
     stopping_ = false;
     abort_ = false;
     inFlight_ = 0;
+    laneBusy_.clear();
     alive_ = std::make_shared<std::atomic<bool>>(true);
 }
 

@@ -26,6 +26,9 @@ struct HttpRequest {
     std::string tag;
     std::vector<std::string> headers;  // "Name: value"
     double timeoutSeconds = 30.0;      // whole transfer; <= 0 means the default
+    // Requests of one lane never hold every worker, so a request of another lane is not held up behind
+    // slow ones (a hanging leaderboard behind which a score report would wait).
+    int lane = 0;
     std::function<void(const HttpResponse&)> callback;
 };
 
@@ -34,7 +37,8 @@ struct HttpRequest {
 // included, and never after shutdown().
 class HttpClient {
 public:
-    static constexpr int kWorkers = 2;  // also the most connections open to one host
+    static constexpr int kWorkers = 3;  // also the most connections open to one host
+    static constexpr int kWorkersPerLane = kWorkers - 1;
     static constexpr long kConnectTimeoutSeconds = 10;
     static constexpr double kDefaultTimeoutSeconds = 30.0;
     static constexpr size_t kMaxResponseBytes = 16u << 20;
@@ -59,12 +63,16 @@ private:
     void startWorkers();
     void workerLoop();
     void deliver(std::function<void(const HttpResponse&)> callback, HttpResponse response);
+    // The first queued request whose lane has a worker to spare; end() when none. Under mutex_.
+    std::deque<HttpRequest>::iterator nextRunnable();
+    int& busyIn(int lane);
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<HttpRequest> queue_;
     std::vector<std::thread> workers_;
     size_t inFlight_ = 0;
+    std::vector<std::pair<int, int>> laneBusy_;  // lane, requests in flight
     bool stopping_ = false;
     std::atomic<bool> abort_{false};
     std::vector<void*> wakeups_;  // each worker's curl multi handle, woken by shutdown()

@@ -297,6 +297,30 @@ TEST_F(HttpClientTest, ManyRequestsAllArriveOverBoundedConnections) {
     EXPECT_GE(maxActive.load(), 1);
 }
 
+// Slow requests of one lane (a leaderboard that hangs) never hold every worker: a request of another lane
+// (a score report) goes through at once, and the lane's own next request waits its turn.
+TEST_F(HttpClientTest, ALaneOfHangingRequestsLeavesAWorkerForTheOthers) {
+    auto sendIn = [this](int lane, const std::string& path, const std::string& tag) {
+        HttpRequest req;
+        req.url = url(path);
+        req.body = tag;
+        req.tag = tag;
+        req.lane = lane;
+        req.timeoutSeconds = 10.0;
+        req.callback = [this](const HttpResponse& r) { got.push_back(r); };
+        HttpClient::getInstance()->send(std::move(req));
+    };
+    for (int i = 0; i < HttpClient::kWorkers; ++i) sendIn(1, "/slow", "board" + std::to_string(i));
+    sendIn(0, "/echo", "report");
+    ASSERT_TRUE(pumpUntil([&] { return !got.empty(); }, 3.0)) << "the report waited behind the hanging lane";
+    EXPECT_EQ(got.front().tag, "report");
+    EXPECT_TRUE(got.front().succeed) << got.front().errorBuffer;
+    EXPECT_EQ(slowStarted.load(), HttpClient::kWorkersPerLane) << "the lane's third request waits for a worker";
+    stopping = true;  // let the slow ones answer
+    ASSERT_TRUE(pumpUntil([&] { return got.size() == 1u + HttpClient::kWorkers; }, 10.0));
+    EXPECT_EQ(slowStarted.load(), HttpClient::kWorkers);
+}
+
 TEST_F(HttpClientTest, NothingIsCalledBackAfterShutdown) {
     // One reply already waiting in the main-thread queue...
     send(url("/echo"), "early", "queued");
