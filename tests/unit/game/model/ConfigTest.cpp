@@ -93,12 +93,12 @@ TEST_F(ConfigTest, FailedReloadKeepsTheConfigurationItHad) {
     EXPECT_TRUE(model().hasStageTasks(3, false));
 }
 
-// A configuration whose one stage holds a task list nested `depth` levels below the top object.
+// A configuration `depth` levels deep: the top object, "map_data", a stage and arrays in it down to the depth.
 std::string nested(size_t depth) {
-    std::string text = "{\"version\": \"1\", \"map_data\": [{\"tasks\": ";
-    for (size_t i = 3; i < depth; ++i) text += '[';
+    std::string text = "{\"version\": \"1\", \"map_data\": [{\"tasks\": 5, \"deep\": ";
+    for (size_t i = 4; i < depth; ++i) text += '[';
     text += "[]";
-    for (size_t i = 3; i < depth; ++i) text += ']';
+    for (size_t i = 4; i < depth; ++i) text += ']';
     return text + "}]}";
 }
 
@@ -118,8 +118,8 @@ TEST_F(ConfigTest, ContentThatIsNotAConfigurationIsReported) {
         {"{\"version\": \"1\"}", State::BAD_FORMAT},
         {"{\"version\": \"1\", \"map_data\": [{\"tasks\": 5}]}", State::OK},
         // Nesting: the deepest accepted, one level more, and deep enough to run a recursive copy out of stack.
-        {nested(GameModel::MAX_CONFIG_DEPTH - 1), State::OK},
-        {nested(GameModel::MAX_CONFIG_DEPTH), State::BAD_FORMAT},
+        {nested(GameModel::MAX_CONFIG_DEPTH), State::OK},
+        {nested(GameModel::MAX_CONFIG_DEPTH + 1), State::BAD_FORMAT},
         {nested(100000), State::BAD_FORMAT},
     };
     for (const Case& c : cases) {
