@@ -100,7 +100,7 @@ TEST_F(WorldScenarioTest, SixtySecondsOfFormationsAreHitExplodeAndReuseThePoolsW
     EXPECT_EQ(kavro::GameModel::getInstance()->score.getVal(), static_cast<int>(s.kills) * 40);
     EXPECT_GT(p.effectsMade, 0u);
     // Without pools (the sanitizer build) every object is new and freed when it leaves; the balance above holds.
-    if (!GameObjectPool::reuseEnabled()) return;
+    if (!GameObjectPool::reuseEnabled()) GTEST_SKIP() << "built without object pools: the reuse figures do not apply";
     EXPECT_GT(p.effectsReused, p.effectsMade);
     EXPECT_GT(p.bulletsReused, p.bulletsMade);
     EXPECT_GT(p.enemiesReused, 0u);

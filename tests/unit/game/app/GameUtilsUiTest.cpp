@@ -134,7 +134,7 @@ TEST_F(ButtonTouches, ButtonsAreFoundThroughPlainNodesButNotInsideButtons) {
 }
 
 TEST_F(ButtonTouches, NullNodeDoesNothing) {
-    GU::registerBtnsBasicTouchEvents(nullptr, Vec2(1.f, 1.f));
+    EXPECT_NO_THROW(GU::registerBtnsBasicTouchEvents(nullptr, Vec2(1.f, 1.f)));
 }
 
 class ExpandSize : public testing_support::EngineFixture {};

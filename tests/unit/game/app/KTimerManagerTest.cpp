@@ -292,7 +292,17 @@ TEST(KTimerManager, LateReportFromAClearedInThreadTimerIsIgnored) {
 }
 
 TEST(KTimerManager, SharedInstanceIsOneObject) {
-    EXPECT_EQ(KTimerManager::getInstance(), &KTimerManager::_instance);
+    // What one caller sets through getInstance() another sees and runs through _instance, and back.
+    KTimerManager* shared = KTimerManager::getInstance();
+    shared->clearAll();
+    int fired = 0;
+    const uint32_t id = shared->setTimeout(0.1f, [&fired] { ++fired; }, nullptr);
+    EXPECT_FALSE(KTimerManager::_instance.isFree(id));
+    EXPECT_EQ(KTimerManager::_instance.activeCount() + KTimerManager::_instance.pendingCount(), 1u);
+    for (int i = 0; i < 4; ++i) KTimerManager::_instance.update(0.05f);
+    EXPECT_EQ(fired, 1);
+    EXPECT_TRUE(shared->isFree(id));
+    shared->clearAll();
 }
 
 }  // namespace

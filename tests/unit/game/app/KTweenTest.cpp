@@ -265,9 +265,17 @@ TEST_F(KTweenTest, ACompletionCanRemoveItsOwnNodesTweens) {
 }
 
 TEST_F(KTweenTest, NullNodeIsIgnored) {
-    tween.to(nullptr, 1.f, kavro::POS_X, 0.f, 1.f, kavro::LINEAR);
+    int calls = 0;
+    tween.to(
+        nullptr, 1.f, kavro::POS_X, 0.f, 1.f, kavro::LINEAR, [&](engine::Node*) { ++calls; },
+        [&](engine::Node*) { ++calls; });
     EXPECT_EQ(tween.size(), 0u);
-    tween.update(0.1f);
+    // A tween on a real node beside it runs as ever; nothing of the ignored one is called.
+    tween.to(n(), 1.f, kavro::POS_X, 0.f, 1.f, kavro::LINEAR);
+    tween.update(1.f);
+    EXPECT_EQ(calls, 0);
+    EXPECT_FLOAT_EQ(n()->getPositionX(), 1.f);
+    EXPECT_EQ(tween.size(), 0u);
 }
 
 }  // namespace

@@ -198,7 +198,7 @@ TEST_F(ProjectileTest, ALinearBulletFliesStraightLeavesTheScreenAndIsReusedFromT
     }();
     ASSERT_GT(frames, 0);
     EXPECT_LT(b->getPositionX(), 1080.f + 100.f);
-    if (!kavro::GameObjectPool::reuseEnabled()) return;
+    if (!kavro::GameObjectPool::reuseEnabled()) GTEST_SKIP() << "built without object pools: nothing is reused";
     EXPECT_EQ(b->objectType, 4);
     EXPECT_TRUE(b->isInPool);
 

@@ -453,7 +453,7 @@ TEST_F(ObjectCatalogueTest, SlotOutsideTheLayerSetMakesNothing) {
         }
     }
     // A parked helicopter stays parked when the slot is refused.
-    if (!GameObjectPool::reuseEnabled()) return;
+    if (!GameObjectPool::reuseEnabled()) GTEST_SKIP() << "built without object pools: nothing is parked";
     GameObject* heli = make(T::HELI_MOB_1, 1);
     ASSERT_TRUE(shootDown(heli));
     testing::internal::CaptureStderr();

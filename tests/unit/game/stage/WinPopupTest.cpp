@@ -100,6 +100,9 @@ struct BestCase {
     const char* timeText;
     const char* scoreText;
 };
+void PrintTo(const BestCase& c, std::ostream* os) {
+    *os << "stored time " << c.storedTime << " final " << c.storedFinal;
+}
 
 class WinBestTextTest : public WinPopupTest, public ::testing::WithParamInterface<BestCase> {};
 
@@ -187,6 +190,9 @@ struct StarAnimCase {
     int score;
     int bursts;
 };
+void PrintTo(const StarAnimCase& c, std::ostream* os) {
+    *os << "score " << c.score << ", " << c.bursts << " stars";
+}
 
 class WinAnimationTest : public WinPopupTest, public ::testing::WithParamInterface<StarAnimCase> {};
 
