@@ -607,6 +607,55 @@ TEST_F(GameSceneEndingTest, LastEnemyOfTheBossFightStartsSlowMotionThenFlyOutAnd
     EXPECT_EQ(losePopups, 0);
 }
 
+// An enemy of the boss fight holds the end while it lives, wherever it is: still to come on screen, gone past an
+// edge without being removed, or on screen. A jet formation with jets still to launch holds it too.
+struct HolderCase {
+    const char* name;
+    Vec2 at;
+    bool cameOn;  // has been on screen (as every object the catalogue makes has not, at first)
+    bool stays;   // autoRemove off: leaving the screen does not destroy it
+    bool jetPending;
+};
+
+class EndHeldTest : public GameSceneEndingTest, public testing::WithParamInterface<HolderCase> {};
+
+TEST_P(EndHeldTest, TheStageIsWonOnlyOnceTheLastHolderIsGone) {
+    const HolderCase& c = GetParam();
+    scene()->getStageRun()->isBossFight = true;
+    scene()->getStageRun()->jetsToLaunch = c.jetPending ? 1 : 0;
+    GameObject* holder = c.jetPending ? nullptr : spawn(1, c.at, GameObject::TEAM_ENEMY, 10.f);
+    if (holder) {
+        holder->inScene = c.cameOn;
+        if (c.stays) holder->autoRemove = 0;
+    }
+    step(2);
+    if (holder) {
+        ASSERT_TRUE(holder->active);
+    }
+    spawn(1, {400.f, 1500.f}, GameObject::TEAM_ENEMY, 10.f)->setHp(0);
+    step(30);
+    EXPECT_FALSE(plane->stageCleared);
+    EXPECT_EQ(clockStops, 0);
+
+    // The holder goes down (or the last jet comes in and is shot down): the stage is won.
+    if (holder) {
+        holder->setHp(0);
+    } else {
+        scene()->getStageRun()->jetsLaunched = 1;
+        spawn(1, {400.f, 1500.f}, GameObject::TEAM_ENEMY, 10.f)->setHp(0);
+    }
+    EXPECT_TRUE(plane->stageCleared);
+    EXPECT_EQ(clockStops, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, EndHeldTest,
+                         testing::Values(HolderCase{"AboveTheScreenNeverOnIt", {540.f, 2600.f}, false, false, false},
+                                         HolderCase{"FarOffTheLeftNeverOnIt", {-600.f, 960.f}, false, false, false},
+                                         HolderCase{"GonePastTheBottomButKept", {540.f, -700.f}, true, true, false},
+                                         HolderCase{"OnScreen", {540.f, 1400.f}, true, false, false},
+                                         HolderCase{"AJetStillToLaunch", {0.f, 0.f}, false, false, true}),
+                         [](const testing::TestParamInfo<HolderCase>& info) { return std::string(info.param.name); });
+
 TEST_F(GameSceneEndingTest, NothingEndsOutsideTheBossFightOrWithoutALivingPlane) {
     struct Case {
         const char* what;
