@@ -616,6 +616,9 @@ struct HolderCase {
     bool stays;   // autoRemove off: leaving the screen does not destroy it
     bool jetPending;
 };
+void PrintTo(const HolderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class EndHeldTest : public GameSceneEndingTest, public testing::WithParamInterface<HolderCase> {};
 
