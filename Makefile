@@ -2,8 +2,9 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 ARGS ?=
+SERVER_ARGS ?=
 
-.PHONY: play test bench balance bootstrap build contact-sheet clean
+.PHONY: play server test bench balance bootstrap build contact-sheet clean
 
 bootstrap:
 	@bash scripts/bootstrap
@@ -12,11 +13,18 @@ build: bootstrap
 	cmake --preset dev
 	cmake --build --preset dev -j $(JOBS)
 
-# Opens the game window (540x960 by default). Pass options with ARGS="--demo".
+# Opens the game window (540x960 by default). Pass options with ARGS="--demo". A score server of its own runs
+# beside it on a free loopback port (scores under ~/.local/share/brontel/server) unless ARGS name --server.
 play: bootstrap
 	cmake --preset dev > /dev/null
-	cmake --build --preset dev -j $(JOBS) --target brontel
-	./build/dev/brontel $(ARGS)
+	cmake --build --preset dev -j $(JOBS) --target brontel brontel-server
+	@bash server/play-local.sh build/dev $(ARGS)
+
+# The score server in the foreground on port 8080, the game's default address. Options: SERVER_ARGS="--port 9000".
+server: bootstrap
+	cmake --preset dev > /dev/null
+	cmake --build --preset dev -j $(JOBS) --target brontel-server
+	./build/dev/server/brontel-server --data-dir "$${XDG_DATA_HOME:-$$HOME/.local/share}/brontel/server" $(SERVER_ARGS)
 
 # Unit, scenario and integration tests, then the unit and scenario tests under ASan/UBSan.
 test: bootstrap

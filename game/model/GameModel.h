@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "engine/core/Math.h"
 #include "game/model/IntVal.h"
+#include "game/model/ScoreProtocol.h"
 
 namespace kavro {
 
@@ -40,7 +42,7 @@ public:
     enum class ConfigState { NOT_LOADED, OK, MISSING, TOO_LARGE, DIGEST_MISMATCH, BAD_JSON, BAD_FORMAT };
 
     // Working buffers of the loaders: configuration files and stored blobs must be smaller.
-    static constexpr size_t BUFFER_SIZE = 2048000;
+    static constexpr size_t BUFFER_SIZE = ScoreProtocol::BUFFER_SIZE;
     // The stage scripts nest about six deep; a configuration nested deeper than this is refused.
     static constexpr size_t MAX_CONFIG_DEPTH = 64;
     static constexpr int STAGE_COUNT = 12;
@@ -140,15 +142,15 @@ public:
 
     // ---- score server ----
     static constexpr const char* DEFAULT_SCORE_SERVER = "http://127.0.0.1:8080";
-    static constexpr const char* SCORE_PATH = "/score.php";
-    static constexpr const char* HIGH_SCORE_PATH = "/high_score.php";
+    static constexpr const char* SCORE_PATH = ScoreProtocol::SCORE_PATH;
+    static constexpr const char* HIGH_SCORE_PATH = ScoreProtocol::HIGH_SCORE_PATH;
     static constexpr const char* SCORE_TAG = "POST score";
     static constexpr const char* HIGH_SCORE_TAG = "POST highscore";
     // What a report's callback receives when the reply has no body.
     static constexpr const char* SCORE_NO_REPLY = "errorCode:1";
     // The two values of the integrity word the server shares with us.
-    static constexpr uint32_t DEFAULT_SCORE_KEY = 0x6B3A91D5u;
-    static constexpr uint32_t DEFAULT_SCORE_STAGE_MULTIPLIER = 2654435761u;
+    static constexpr uint32_t DEFAULT_SCORE_KEY = ScoreProtocol::DEFAULT_KEY;
+    static constexpr uint32_t DEFAULT_SCORE_STAGE_MULTIPLIER = ScoreProtocol::DEFAULT_STAGE_MULTIPLIER;
     static constexpr double DEFAULT_SCORE_TIMEOUT = 15.0;
 
     // Scheme and host (and port) of the score server, without a trailing path.
@@ -160,11 +162,19 @@ public:
     double scoreServerTimeout = DEFAULT_SCORE_TIMEOUT;
 
     using ScoreCallback = std::function<void(const std::string&)>;
-    // Fire-and-forget POSTs; the callback runs on the main thread with the reply text. A report without a reply
-    // body gets SCORE_NO_REPLY, a leaderboard request an empty text. A request that cannot be sent (no usable
-    // address, message too large) says so in one line and never calls back.
+    // POSTs; the callback runs on the main thread with the reply text. A report without a reply body gets
+    // SCORE_NO_REPLY, a leaderboard request an empty text. A request that cannot be sent (no usable address,
+    // message too large) says so in one line and never calls back.
+    // A report is kept in the store (the latest per stage and mode) until the server acknowledges it with a 2xx
+    // status or refuses it for good (a 4xx other than 408 and 429); every exchange first sends the kept ones
+    // again, so a won stage is not lost for want of a network.
     void saveScore(ScoreCallback callback);
     void loadAndroidHighScore(ScoreCallback callback);
+    static constexpr const char* KEY_PENDING_SCORES = "pendingScoreReports";
+    // The kept reports, by "<stage>_<playMode as sent>", each the message as it was first sent.
+    std::map<std::string, std::string> pendingScoreReports() const;
+    // Sends every kept report that is not already on its way.
+    void sendPendingScoreReports();
     // Forward to the registered leaderboard screen; nothing happens without one.
     void showHighScore(int timeType, const std::vector<ScoreItemData>& rows);
     void showUserRank(int rank, int score);
@@ -209,6 +219,8 @@ private:
     std::string lastBackupKey_;
     std::function<void()> authListener_;
     HighScoreView* highScoreView_ = nullptr;  // not owned
+    // Kept reports on their way: key -> the message sent, so that one is not sent twice at once.
+    std::map<std::string, std::string> reportsInFlight_;
 };
 
 }  // namespace kavro

@@ -1,14 +1,18 @@
 // The score-server side of the model: the report and leaderboard messages, their scrambled form-field body,
-// the POSTs and the reading of the leaderboard reply.
+// the POSTs, the reports kept until the server has them, and the reading of the leaderboard reply.
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <utility>
 
 #include "engine/platform/HttpClient.h"
+#include "engine/platform/KeyValueStore.h"
 #include "game/model/ByteScramble.h"
 #include "game/model/GameModel.h"
 #include "game/model/KStringUtils.h"
+#include "game/model/ScoreProtocol.h"
 
 namespace kavro {
 
@@ -74,12 +78,8 @@ bool isInt(const json& v) {
 }  // namespace
 
 uint32_t GameModel::scoreIntegrityWord() const {
-    uint32_t word = userRandom;
-    word ^= static_cast<uint32_t>(userStartTime & 0xFFFFFFFFull);
-    word ^= static_cast<uint32_t>(userStartTime >> 32);
-    word ^= static_cast<uint32_t>(currentStage) * scoreStageMultiplier;
-    word ^= scoreServerKey;
-    return word;
+    return ScoreProtocol::integrityWord(userRandom, userStartTime, static_cast<uint32_t>(currentStage),
+                                        scoreStageMultiplier, scoreServerKey);
 }
 
 std::string GameModel::scoreMessage() const {
@@ -114,14 +114,7 @@ std::string GameModel::highScoreMessage() const {
 }
 
 std::string GameModel::scoreRequestBody(const std::string& message) {
-    if (message.size() >= BUFFER_SIZE) return std::string();
-    std::string payload(message);
-    // Scrambled ASCII never holds a NUL, so the text is whole; a NUL in the message would have ended it there.
-    size_t nul = payload.find('\0');
-    if (nul != std::string::npos) payload.resize(nul);
-    k_encodeBuff7(&payload[0], payload.size());
-    kcom::KStringUtils::escape(payload);
-    return "data=" + payload;
+    return ScoreProtocol::encodeBody(message);
 }
 
 std::string GameModel::scoreServerName() const {
@@ -137,19 +130,22 @@ std::string GameModel::scoreServerName() const {
 
 namespace {
 
-void sendScoreRequest(const GameModel& model, const char* path, const char* tag, const std::string& message,
-                      std::string noReplyText, GameModel::ScoreCallback callback) {
+using ResponseHook = std::function<void(const engine::HttpResponse&)>;
+
+// False when the request could not be sent at all (then nothing is called back).
+bool sendScoreRequest(const GameModel& model, const char* path, const char* tag, const std::string& message,
+                      std::string noReplyText, GameModel::ScoreCallback callback, ResponseHook onResponse = {}) {
     const std::string server = model.scoreServerName();
     if (!isHttpAddress(model.scoreServerAddress)) {
         std::fprintf(stderr, "brontel: score server address \"%s\" is not an http(s) address; %s not sent\n",
                      server.c_str(), tag);
-        return;
+        return false;
     }
     std::string body = GameModel::scoreRequestBody(message);
     if (body.empty()) {
         std::fprintf(stderr, "brontel: score server %s: message of %zu bytes is too large; %s not sent\n",
                      server.c_str(), message.size(), tag);
-        return;
+        return false;
     }
     std::string address = model.scoreServerAddress;
     while (!address.empty() && address.back() == '/') address.pop_back();
@@ -159,8 +155,9 @@ void sendScoreRequest(const GameModel& model, const char* path, const char* tag,
     request.body = std::move(body);
     request.tag = tag;
     request.timeoutSeconds = model.scoreServerTimeout;
-    request.callback = [server, address, noReplyText = std::move(noReplyText),
-                        callback = std::move(callback)](const engine::HttpResponse& response) {
+    request.callback = [server, address, noReplyText = std::move(noReplyText), callback = std::move(callback),
+                        onResponse = std::move(onResponse)](const engine::HttpResponse& response) {
+        if (onResponse) onResponse(response);
         if (!response.succeed && response.responseData.empty()) {
             // The reason may quote the address; never with a user name or password in it.
             std::string why = response.errorBuffer.empty() ? "no body" : response.errorBuffer;
@@ -190,15 +187,109 @@ void sendScoreRequest(const GameModel& model, const char* path, const char* tag,
         callback(std::string(data.data(), end));
     };
     engine::HttpClient::getInstance()->send(std::move(request));
+    return true;
+}
+
+// The kept reports are one stored blob, scrambled like the other records: {"<stage>_<mode>": message, ...}.
+std::map<std::string, std::string> readPending() {
+    std::map<std::string, std::string> out;
+    engine::KeyValueStore& kv = engine::KeyValueStore::getInstance();
+    std::vector<uint8_t> bytes = kv.getDataForKey(GameModel::KEY_PENDING_SCORES);
+    if (bytes.empty()) return out;
+    k_decodeBuff(bytes.data(), bytes.size());
+    json doc = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (!doc.is_object()) {
+        std::fprintf(stderr, "brontel: the kept score reports cannot be read; they are dropped\n");
+        kv.deleteValueForKey(GameModel::KEY_PENDING_SCORES);
+        return out;
+    }
+    for (auto it = doc.begin(); it != doc.end(); ++it)
+        if (it->is_string()) out[it.key()] = it->get<std::string>();
+    return out;
+}
+
+void writePending(const std::map<std::string, std::string>& pending) {
+    engine::KeyValueStore& kv = engine::KeyValueStore::getInstance();
+    if (pending.empty()) {
+        kv.deleteValueForKey(GameModel::KEY_PENDING_SCORES);
+        return;
+    }
+    const std::string text = json(pending).dump(-1, ' ', false, json::error_handler_t::replace);
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    k_encodeBuff(bytes.data(), bytes.size());
+    kv.setDataForKey(GameModel::KEY_PENDING_SCORES, bytes);
+}
+
+// Whether the server is done with a report: it has it, or it will never take this one.
+bool settled(const engine::HttpResponse& response) {
+    const long code = response.responseCode;
+    if (code >= 200 && code < 300) return true;
+    return code >= 400 && code < 500 && code != 408 && code != 429;
 }
 
 }  // namespace
 
+std::map<std::string, std::string> GameModel::pendingScoreReports() const {
+    return readPending();
+}
+
+namespace {
+
+// Sends one kept report; when the server settles it, it leaves the store unless a newer one took its place.
+void sendKept(GameModel& model, std::map<std::string, std::string>& inFlight, const std::string& key,
+              const std::string& message, GameModel::ScoreCallback callback) {
+    const std::string server = model.scoreServerName();
+    auto onResponse = [&inFlight, key, message, server](const engine::HttpResponse& response) {
+        auto flying = inFlight.find(key);
+        if (flying != inFlight.end() && flying->second == message) inFlight.erase(flying);
+        if (!settled(response)) return;
+        if (response.responseCode >= 400) {
+            const std::string reason(response.responseData.begin(), response.responseData.end());
+            std::fprintf(stderr, "brontel: score server %s refused a report (HTTP %ld: %s); it is not sent again\n",
+                         server.c_str(), response.responseCode, reason.substr(0, 200).c_str());
+        }
+        std::map<std::string, std::string> pending = readPending();
+        auto kept = pending.find(key);
+        if (kept != pending.end() && kept->second == message) {
+            pending.erase(kept);
+            writePending(pending);
+        }
+    };
+    if (sendScoreRequest(model, GameModel::SCORE_PATH, GameModel::SCORE_TAG, message, GameModel::SCORE_NO_REPLY,
+                         std::move(callback), std::move(onResponse))) {
+        inFlight[key] = message;
+    } else if (GameModel::scoreRequestBody(message).empty()) {
+        // It can never be sent: keeping it would only say so again at every exchange.
+        std::map<std::string, std::string> pending = readPending();
+        pending.erase(key);
+        writePending(pending);
+    }
+}
+
+}  // namespace
+
+void GameModel::sendPendingScoreReports() {
+    for (const auto& kept : readPending()) {
+        auto flying = reportsInFlight_.find(kept.first);
+        if (flying != reportsInFlight_.end() && flying->second == kept.second) continue;
+        sendKept(*this, reportsInFlight_, kept.first, kept.second, nullptr);
+    }
+}
+
 void GameModel::saveScore(ScoreCallback callback) {
-    sendScoreRequest(*this, SCORE_PATH, SCORE_TAG, scoreMessage(), SCORE_NO_REPLY, std::move(callback));
+    const std::string message = scoreMessage();
+    const std::string key = std::to_string(currentStage) + "_" + (playMode == 1 ? "0" : "1");
+    // Kept before it is sent: the process may end before the reply comes.
+    std::map<std::string, std::string> pending = readPending();
+    pending[key] = message;
+    writePending(pending);
+    sendKept(*this, reportsInFlight_, key, message, std::move(callback));
+    sendPendingScoreReports();
 }
 
 void GameModel::loadAndroidHighScore(ScoreCallback callback) {
+    // Kept reports go first, so that the board asked for next can hold them.
+    sendPendingScoreReports();
     sendScoreRequest(*this, HIGH_SCORE_PATH, HIGH_SCORE_TAG, highScoreMessage(), std::string(), std::move(callback));
 }
 

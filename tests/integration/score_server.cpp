@@ -21,9 +21,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,6 +125,7 @@ public:
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             std::lock_guard<std::mutex> lock(mutex);
             res.set_content(req.path == "/score.php" ? scoreReply : highScoreReply, "application/json");
+            if (req.path == "/score.php") res.status = scoreStatus;
         };
         server.Post("/score.php", handle);
         server.Post("/high_score.php", handle);
@@ -147,6 +150,8 @@ public:
     }
 
     std::atomic<int> delayMs{0};
+    // The HTTP status of report replies.
+    std::atomic<int> scoreStatus{200};
     // While set, every answer waits.
     std::atomic<bool> holding{false};
 
@@ -362,6 +367,86 @@ TEST_F(ScoreServerExchange, MalformedLeaderboardShowsNoRowsAndSaysTheScoresCould
         EXPECT_FALSE(scene->getPopupManager()->getPopupLayer()->isVisible()) << body;
         EXPECT_EQ(scene->getScoreView(RankScene::ALL_TIME)->getMessage(), RankScene::SCORES_NOT_LOADED) << body;
     }
+}
+
+// ---- reports kept until the server has them ----
+
+TEST_F(ScoreServerExchange, ReportsWithoutAReplyAreKeptAndGoFirstWithTheNextExchange) {
+    GameModel& m = *GameModel::getInstance();
+    m.scoreServerAddress = "http://127.0.0.1:" + std::to_string(freePort());
+    auto report = [&m] {
+        bool replied = false;
+        m.saveScore([&replied](const std::string&) { replied = true; });
+        ASSERT_TRUE(pumpUntil([&] { return replied && engine::HttpClient::getInstance()->pendingRequests() == 0; }));
+    };
+    report();
+    const std::string stage4 = m.scoreMessage();
+    m.currentStage = 5;
+    report();
+    m.bestScore = 400000;  // stage 6 won again, better: the newer report replaces the kept one
+    report();
+    const std::string stage5 = m.scoreMessage();
+    EXPECT_EQ(m.pendingScoreReports(), (std::map<std::string, std::string>{{"4_1", stage4}, {"5_1", stage5}}));
+
+    // The server is back: the leaderboard's exchange sends the kept reports again, unchanged.
+    m.scoreServerAddress = host.address();
+    std::vector<std::string> board;
+    m.loadAndroidHighScore([&board](const std::string& t) { board.push_back(t); });
+    ASSERT_TRUE(pumpUntil([&] { return !board.empty() && engine::HttpClient::getInstance()->pendingRequests() == 0; }));
+    std::set<std::string> reports;
+    int boards = 0;
+    for (const Seen& seen : host.requests()) {
+        if (seen.path == "/score.php") reports.insert(seen.message);
+        if (seen.path == "/high_score.php") ++boards;
+    }
+    EXPECT_EQ(reports, (std::set<std::string>{stage4, stage5}));
+    EXPECT_EQ(boards, 1);
+    EXPECT_TRUE(m.pendingScoreReports().empty()) << "acknowledged, so no longer kept";
+}
+
+TEST_F(ScoreServerExchange, AKeptReportLeavesOnlyWhenTheServerIsDoneWithIt) {
+    struct Case {
+        int status;
+        bool kept;
+    };
+    // Taken, refused for good, or to be tried again later.
+    const Case cases[] = {{200, false}, {201, false}, {422, false}, {403, false},
+                          {429, true},  {408, true},  {503, true},  {500, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        engine::KeyValueStore::getInstance().close();
+        host.scoreStatus = c.status;
+        bool replied = false;
+        GameModel::getInstance()->saveScore([&replied](const std::string&) { replied = true; });
+        ASSERT_TRUE(pumpUntil([&] { return replied; }));
+        EXPECT_EQ(GameModel::getInstance()->pendingScoreReports().size(), c.kept ? 1u : 0u);
+    }
+}
+
+TEST_F(ScoreServerExchange, AKeptReportOutlivesTheProcess) {
+    const std::string dir =
+        (std::filesystem::temp_directory_path() / ("brontel-kept-" + std::to_string(getpid()))).string();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(engine::KeyValueStore::getInstance().open(dir, nullptr));
+    GameModel::getInstance()->scoreServerAddress = "http://127.0.0.1:" + std::to_string(freePort());
+    const std::string message = GameModel::getInstance()->scoreMessage();
+    // The game ends before any reply: the report was kept when it was sent.
+    GameModel::getInstance()->saveScore(nullptr);
+    engine::HttpClient::getInstance()->shutdown();
+    engine::KeyValueStore::getInstance().close();
+    GameModel::getInstance()->reset();
+
+    ASSERT_TRUE(engine::KeyValueStore::getInstance().open(dir, nullptr));
+    EXPECT_EQ(GameModel::getInstance()->pendingScoreReports(), (std::map<std::string, std::string>{{"4_1", message}}));
+    GameModel::getInstance()->scoreServerAddress = host.address();
+    GameModel::getInstance()->sendPendingScoreReports();
+    ASSERT_TRUE(pumpUntil([] { return engine::HttpClient::getInstance()->pendingRequests() == 0; }));
+    ASSERT_TRUE(pumpUntil([] { return GameModel::getInstance()->pendingScoreReports().empty(); }));
+    ASSERT_EQ(host.requests().size(), 1u);
+    EXPECT_EQ(host.requests()[0].message, message);
+    engine::KeyValueStore::getInstance().close();
+    std::filesystem::remove_all(dir);
 }
 
 // ---- what the player sees ----
