@@ -16,9 +16,15 @@
 #include "engine/platform/KeyValueStore.h"
 #include "game/app/GameApplication.h"
 #include "game/app/LaunchOptions.h"
+#include "game/model/ConfigDigest.h"
 #include "game/model/GameModel.h"
 #include "game/pilot/AutoPilot.h"
 #include "game/pilot/StageReport.h"
+#include "game/replay/ReplayBackend.h"
+#include "game/replay/ReplayFile.h"
+#include "game/replay/ReplayPlayer.h"
+#include "game/replay/ReplayRecorder.h"
+#include "game/replay/ReplayShelf.h"
 
 #ifndef BRONTEL_DEFAULT_ASSET_DIRS
 #define BRONTEL_DEFAULT_ASSET_DIRS ""
@@ -108,12 +114,33 @@ int main(int argc, char** argv) {
     appendPathList(BRONTEL_DEFAULT_ASSET_DIRS, searchPaths);
     engine::FileUtils::getInstance().setSearchPaths(searchPaths);
 
+    // A replay is checked before anything starts: one line and exit 2 for a file that cannot be played here.
+    std::unique_ptr<kavro::ReplayPlayer> player;
+    if (!opt.replay.empty()) {
+        kavro::Replay replay;
+        if (!kavro::ReplayFile::load(opt.replay, replay, error)) {
+            std::fprintf(stderr, "brontel: --replay: %s\n", error.c_str());
+            return 2;
+        }
+        if (replay.configDigest != kavro::referenceConfigDigest()) {
+            std::fprintf(stderr, "brontel: replay %s was recorded with config digest %s, this game has %s\n",
+                         opt.replay.c_str(), replay.configDigest.c_str(), kavro::referenceConfigDigest());
+            return 2;
+        }
+        player = std::make_unique<kavro::ReplayPlayer>(std::move(replay), opt.replay);
+    }
+
     const std::string dataDir = opt.dataDir.empty() ? defaultDataDir() : opt.dataDir;
-    // A folder that cannot be made is reported once, by the store, which then keeps this run's values in memory.
-    std::error_code ec;
-    std::filesystem::create_directories(dataDir, ec);
     engine::FileUtils::getInstance().setWritablePath(dataDir);
-    engine::KeyValueStore::getInstance().open(dataDir, nullptr);
+    // A replay starts from what its file says, not from the player's saved data, and saves nothing: its store
+    // stays in memory.
+    if (!player) {
+        // A folder that cannot be made is reported once, by the store, which then keeps this run's values in
+        // memory.
+        std::error_code ec;
+        std::filesystem::create_directories(dataDir, ec);
+        engine::KeyValueStore::getInstance().open(dataDir, nullptr);
+    }
 
     std::unique_ptr<engine::Backend> backend = engine::createBackend(opt.headless ? "headless" : "desktop");
     if (!backend) {
@@ -126,6 +153,12 @@ int main(int argc, char** argv) {
     engine::BackendConfig config;
     if (opt.dt > 0.f) config.fixedFrameTime = opt.dt;
     config.touchScriptPath = opt.touchScript;
+    if (player) {
+        // The design width follows the window's shape: a headless window of the recorded shape gives it back.
+        const float width = player->replay().screenWidth;
+        if (backend->isHeadless() && width > 1080.f) config.windowWidth = static_cast<int>(width / 2.f + 0.5f);
+        backend = std::make_unique<kavro::ReplayBackend>(std::move(backend), *player);
+    }
 
     engine::Director* director = engine::Director::getInstance();
     double gameTime = 0.0;
@@ -140,46 +173,75 @@ int main(int argc, char** argv) {
     std::unique_ptr<kavro::AutoPilot> pilot;
     kavro::StageReport report;
     int autoplayRc = 0;
-    int pilotHook = -1;
+    int runHook = -1;
     if (!opt.autoplay.empty())
         pilot = std::make_unique<kavro::AutoPilot>(opt.autoplay == "passive" ? kavro::AutoPilot::Skill::PASSIVE
                                                                              : kavro::AutoPilot::Skill::FULL);
     const bool endAtResult = kavro::endsAtStageResult(opt);
-    if (pilot || endAtResult) {
-        if (!opt.timeline.empty() && !report.openTimeline(opt.timeline, error)) {
-            std::fprintf(stderr, "brontel: %s\n", error.c_str());
-            return 1;
-        }
-        const char* const who = pilot ? "autoplay" : "stage run";
-        pilotHook = director->addFrameHook([&, headless, endAtResult, who](float dt) {
-            if (pilot) pilot->step(dt);
-            const bool wasFinished = report.isFinished();
-            if (report.step() && !wasFinished) {
-                // Headless, the line waits for the shutdown, so that it is the run's last whatever is said then
-                // (a score report that got no reply, say).
-                if (endAtResult) {
-                    stoppedBy = "the stage's result showed";
-                    director->end();
-                } else if (!headless) {
-                    std::printf("%s\n", report.getResultLine().c_str());
-                    std::fflush(stdout);
-                }
-            }
-            if (!endAtResult || report.isFinished()) return;
-            // A headless run that cannot end by itself says why instead of running on.
-            const char* why = nullptr;
-            if (report.stageLeftUnfinished())
-                why = "the stage was left without a result";
-            else if (!report.sawStage() && gameTime > 120.0)
-                why = "no stage started";
-            else if (gameTime > 3600.0)
-                why = "the stage did not end within an hour of game time";
-            if (why) {
-                std::fprintf(stderr, "brontel: %s: %s\n", who, why);
-                stoppedBy = why;
-                autoplayRc = 3;
+    const bool watchesStage = pilot || endAtResult || player;
+
+    // Every stage run that is played (not replayed) is recorded: the game keeps the last and the best of each
+    // stage and mode, and --record writes it out too.
+    std::unique_ptr<kavro::ReplayRecorder> recorder;
+    if (!player) {
+        recorder = std::make_unique<kavro::ReplayRecorder>();
+        recorder->setSeed(opt.hasSeed ? opt.seed : -1);
+        recorder->setOnRunDone([&opt, shelf = kavro::ReplayShelf(dataDir)](const kavro::Replay& run) {
+            std::string why;
+            if (!shelf.keep(run, why))
+                std::fprintf(stderr, "brontel: the replay of the run was not kept: %s\n", why.c_str());
+            if (!opt.record.empty() && !kavro::ReplayFile::save(opt.record, run, why))
+                std::fprintf(stderr, "brontel: --record: %s\n", why.c_str());
+        });
+        recorder->attach();
+    }
+    if (!opt.timeline.empty() && !report.openTimeline(opt.timeline, error)) {
+        std::fprintf(stderr, "brontel: %s\n", error.c_str());
+        return 1;
+    }
+    if (player) player->attach();
+
+    const char* const who = pilot ? "autoplay" : player ? "replay" : "stage run";
+    // Who watches the stage from outside: its result line, and a headless run that cannot end by itself.
+    auto watchStage = [&, headless, endAtResult, who]() {
+        const bool wasFinished = report.isFinished();
+        if (report.step() && !wasFinished) {
+            // Headless, the line waits for the shutdown, so that it is the run's last whatever is said then
+            // (a score report that got no reply, say).
+            if (endAtResult) {
+                stoppedBy = "the stage's result showed";
                 director->end();
+            } else if (!headless) {
+                std::printf("%s\n", report.getResultLine().c_str());
+                std::fflush(stdout);
             }
+        }
+        if (!endAtResult || report.isFinished()) return;
+        // A headless run that cannot end by itself says why instead of running on.
+        const char* why = nullptr;
+        if (report.stageLeftUnfinished())
+            why = "the stage was left without a result";
+        else if (!report.sawStage() && gameTime > 120.0)
+            why = "no stage started";
+        else if (gameTime > 3600.0)
+            why = "the stage did not end within an hour of game time";
+        if (why) {
+            std::fprintf(stderr, "brontel: %s: %s\n", who, why);
+            stoppedBy = why;
+            autoplayRc = 3;
+            director->end();
+        }
+    };
+    if (watchesStage || recorder) {
+        // In this order in every run, so that a replay's touches come in where the pilot's came.
+        runHook = director->addFrameHook([&, watchesStage](float dt) {
+            if (recorder) recorder->setInFrame(true);
+            if (pilot) pilot->step(dt);
+            if (player) player->feedInFrame();
+            if (recorder) recorder->setInFrame(false);
+            if (watchesStage) watchStage();
+            if (recorder) recorder->endFrame(director->getDeltaTime());
+            if (player) player->endFrame();
         });
     }
 
@@ -190,12 +252,43 @@ int main(int argc, char** argv) {
         app.setDemoName(opt.demo ? opt.demoName : "");
         if (opt.stage > 0) app.setStartStage(opt.stage, opt.mode == "hard" ? 2 : 1);
         if (!opt.server.empty()) kavro::GameModel::getInstance()->scoreServerAddress = opt.server;
+        // A run played again is not a new result.
+        if (player) kavro::GameModel::getInstance()->scoreReportsEnabled = false;
+        if (player) {
+            app.setStartStage(player->replay().stage, player->replay().mode);
+            app.setStartBossReplay(player->replay().bossReplay);
+        }
         rc = app.run(*backend, config, frameLimit);
+        if (recorder) {
+            recorder->finish();
+            recorder->detach();
+            if (!opt.record.empty() && recorder->runsDone() == 0)
+                std::fprintf(stderr, "brontel: --record: no stage was played, %s not written\n", opt.record.c_str());
+        }
+        int replayRc = 0;
+        if (player) {
+            player->detach();
+            using State = kavro::ReplayPlayer::State;
+            std::string line = player->message();
+            if (!player->isOver())
+                line = "replay " + opt.replay + ": stopped after " + std::to_string(player->framesPlayed()) + " of " +
+                       std::to_string(player->replay().frameCount) + " frames, the " +
+                       std::to_string(player->checkpointsMatched()) + " checkpoints so far match";
+            if (player->state() == State::MATCHED) {
+                std::printf("brontel: %s\n", line.c_str());
+                stoppedBy = "the replay's last frame";
+            } else {
+                std::fprintf(stderr, "brontel: %s\n", line.c_str());
+                replayRc = player->state() == State::FAILED ? 2 : player->isOver() || headless ? 1 : 0;
+                if (player->isOver()) stoppedBy = "the replay could not go on";
+            }
+        }
         // The engine reports a backend that cannot open (no display, bad touch script) as 2; that is not a
         // usage error here.
         if (rc == 2) rc = 1;
         const bool ran = rc == 0;
         if (rc == 0 && autoplayRc != 0) rc = autoplayRc;
+        if (rc == 0 && replayRc != 0) rc = replayRc;
         if (rc == 0 && !opt.screenshot.empty() && !headless) {
             std::string shotError;
             if (!backend->saveScreenshot(opt.screenshot, shotError)) {
@@ -222,7 +315,7 @@ int main(int argc, char** argv) {
                         frames == 1 ? "" : "s", gameTime, backend->name(), why.c_str());
         }
         director->removeFrameHook(clockHook);
-        if (pilotHook >= 0) director->removeFrameHook(pilotHook);
+        if (runHook >= 0) director->removeFrameHook(runHook);
     }
     director->reset();
     backend->close();

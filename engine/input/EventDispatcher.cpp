@@ -120,8 +120,8 @@ void EventDispatcher::orderByDrawOrder(std::vector<EventListenerTouchOneByOne*>&
 }
 
 void EventDispatcher::touchBegan(int id, const Vec2& location) {
-    if (!enabled_) return;
-    if (touches_.count(id)) touchCancelled(id, location);
+    if (!admits(TouchPhase::BEGAN, id, location) || !enabled_) return;
+    if (touches_.count(id)) cancelTouch(id, location);
     Touch& touch = touches_[id];
     touch = Touch(id, location);
     sortListeners();
@@ -187,6 +187,7 @@ void EventDispatcher::dispatchFollowUp(Touch& touch, TouchPhase phase) {
 }
 
 void EventDispatcher::touchMoved(int id, const Vec2& location) {
+    if (!admits(TouchPhase::MOVED, id, location)) return;
     auto it = touches_.find(id);
     if (it == touches_.end()) return;
     it->second.moveTo(location);
@@ -194,6 +195,7 @@ void EventDispatcher::touchMoved(int id, const Vec2& location) {
 }
 
 void EventDispatcher::touchEnded(int id, const Vec2& location) {
+    if (!admits(TouchPhase::ENDED, id, location)) return;
     auto it = touches_.find(id);
     if (it == touches_.end()) return;
     it->second.moveTo(location);
@@ -203,6 +205,10 @@ void EventDispatcher::touchEnded(int id, const Vec2& location) {
 }
 
 void EventDispatcher::touchCancelled(int id, const Vec2& location) {
+    if (admits(TouchPhase::CANCELLED, id, location)) cancelTouch(id, location);
+}
+
+void EventDispatcher::cancelTouch(int id, const Vec2& location) {
     auto it = touches_.find(id);
     if (it == touches_.end()) return;
     it->second.moveTo(location);
@@ -214,6 +220,8 @@ void EventDispatcher::touchCancelled(int id, const Vec2& location) {
 void EventDispatcher::cancelAllTouches() {
     std::vector<std::pair<int, Vec2>> ids;
     for (auto& [id, t] : touches_) ids.emplace_back(id, t.getLocation());
+    // In id order, not the hash table's: what a listener does on a cancel may depend on which comes first.
+    std::sort(ids.begin(), ids.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& [id, loc] : ids) touchCancelled(id, loc);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -28,6 +29,11 @@ public:
     void setEnabled(bool on) { enabled_ = on; }
     bool isEnabled() const { return enabled_; }
 
+    // Sees every touch that comes in, before it is dispatched; returning false drops it. A recorder keeps what
+    // it sees, a player shuts the live finger out while it feeds its own. One filter at a time; empty for none.
+    using TouchFilter = std::function<bool(TouchPhase phase, int id, const Vec2& location)>;
+    void setTouchFilter(TouchFilter filter) { filter_ = std::move(filter); }
+
     // Touch input, locations in design units.
     void touchBegan(int id, const Vec2& location);
     void touchMoved(int id, const Vec2& location);
@@ -51,6 +57,10 @@ private:
     uint32_t drawOrderOf(const Node* node) const;
     void orderByDrawOrder(std::vector<EventListenerTouchOneByOne*>& listeners);
     void dispatchFollowUp(Touch& touch, TouchPhase phase);
+    bool admits(TouchPhase phase, int id, const Vec2& location) const {
+        return !filter_ || filter_(phase, id, location);
+    }
+    void cancelTouch(int id, const Vec2& location);
 
     std::vector<EventListenerTouchOneByOne*> listeners_;  // each retained once
     std::unordered_map<int, Touch> touches_;
@@ -60,6 +70,7 @@ private:
     std::vector<Ranked> ranked_;
     std::vector<EventListenerTouchOneByOne*> dispatchBuffer_;
     bool enabled_ = true;
+    TouchFilter filter_;
 };
 
 }  // namespace engine

@@ -99,7 +99,7 @@ bool GameApplication::applicationDidFinishLaunching() {
         // screen, which then hands over to the home screen without a transition.
         LoadingScene* loading = LoadingScene::create();
         if (loading)
-            loading->loadHomeAssets([stage = startStage_, mode = startMode_] {
+            loading->loadHomeAssets([stage = startStage_, mode = startMode_, boss = startBossReplay_] {
                 if (stage <= 0) {
                     engine::Director::getInstance()->replaceScene(HomeScene::create());
                     return;
@@ -109,6 +109,7 @@ bool GameApplication::applicationDidFinishLaunching() {
                 model->playMode = mode;
                 model->loadGameData();
                 model->currentStage = stage - 1;
+                model->isBossReplay = boss;
                 LoadingScene::enterStage(nullptr);
             });
         first = loading;

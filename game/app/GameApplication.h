@@ -34,6 +34,8 @@ public:
         startStage_ = stage;
         startMode_ = mode;
     }
+    // With setStartStage: only the boss fight, as the stage list's boss replay plays it.
+    void setStartBossReplay(bool on) { startBossReplay_ = on; }
     const std::string& getDemoName() const { return demoName_; }
 
     // The tween engine's step, in real time.
@@ -47,6 +49,7 @@ private:
     std::string demoName_;
     int startStage_ = 0;
     int startMode_ = 1;
+    bool startBossReplay_ = false;
 };
 
 }  // namespace kavro

@@ -259,6 +259,23 @@ float random() {
     return static_cast<float>(lrand48() % 1000) / 1000.f;
 }
 
+// seed48 installs a state and hands back the one it replaced; the multiplier and addend it resets are the
+// defaults that srand48 leaves too.
+uint64_t randomState() {
+    unsigned short probe[3] = {0, 0, 0};
+    const unsigned short* old = seed48(probe);
+    unsigned short back[3] = {old[0], old[1], old[2]};
+    seed48(back);
+    return static_cast<uint64_t>(back[0]) | static_cast<uint64_t>(back[1]) << 16 | static_cast<uint64_t>(back[2]) << 32;
+}
+
+void setRandomState(uint64_t state) {
+    unsigned short words[3] = {static_cast<unsigned short>(state & 0xffffu),
+                               static_cast<unsigned short>((state >> 16) & 0xffffu),
+                               static_cast<unsigned short>((state >> 32) & 0xffffu)};
+    seed48(words);
+}
+
 void hexToColor(int colour, engine::Color4F& out) {
     out.r = static_cast<float>(colour >> 16) / 255.f;
     out.g = static_cast<float>((colour >> 8) & 0xFF) / 255.f;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/Math.h"
 
 namespace engine {
@@ -76,6 +78,9 @@ float easeOutBouce(float t, float start, float end, float duration);
 
 // 0, 0.001, ..., 0.999 from the 48-bit generator (srand48).
 float random();
+// The generator's whole 48-bit state, read without drawing a number, and set; a replay starts its stage from it.
+uint64_t randomState();
+void setRandomState(uint64_t state);
 
 void hexToColor(int colour, engine::Color4F& out);
 

@@ -50,10 +50,12 @@ void KTimerManager::clearTimeout(uint32_t id) {
 }
 
 void KTimerManager::clearAll() {
-    for (const auto& e : pendingTimers) freeId(e.first);
-    for (const auto& e : activeTimers) freeId(e.first);
     pendingTimers.clear();
     activeTimers.clear();
+    // Every id is free again. Handing them out in a new manager's order keeps the order in which a scene's
+    // timers are visited independent of what earlier scenes did with theirs (a replayed stage meets the same).
+    freeIds.clear();
+    for (uint32_t id = 0; id < ID_COUNT; ++id) freeIds.push_back(id);
 }
 
 void KTimerManager::update(float dt) {

@@ -120,6 +120,10 @@ const char* launchUsage() {
            "  --autoplay [SKILL]    the autoplay pilot plays (SKILL: full, the default, or passive); headless it\n"
            "                        needs --stage and ends when the result shows, with a 'result:' line\n"
            "  --timeline FILE       with --autoplay: write what is on screen every half second (CSV)\n"
+           "  --record FILE         write the stage run as a replay (played by hand, a touch script or the pilot)\n"
+           "  --replay FILE         play a replay back, checking its state hashes: headless as fast as it goes,\n"
+           "                        exit 0 when all match, 1 at the first difference, 2 for a file that cannot\n"
+           "                        be played; the desktop shows it at its recorded speed\n"
            "  --help                this text\n";
 }
 
@@ -229,6 +233,13 @@ bool parseLaunchOptions(const std::vector<std::string>& args, LaunchOptions& out
                 error = "--timeline needs a file name";
                 return false;
             }
+        } else if (a == "--record" || a == "--replay") {
+            std::string& file = a == "--record" ? out.record : out.replay;
+            if (!value(file)) return false;
+            if (file.empty()) {
+                error = a + " needs a file name";
+                return false;
+            }
         } else if (a == "--touch-script") {
             if (!value(out.touchScript)) return false;
             if (out.touchScript.empty()) {
@@ -256,6 +267,28 @@ bool parseLaunchOptions(const std::vector<std::string>& args, LaunchOptions& out
         error = "--timeline goes with --autoplay";
         return false;
     }
+    if (!out.replay.empty()) {
+        // The replay says what runs and how; anything else would only make it differ.
+        const char* clash = !out.record.empty()        ? "--record"
+                            : out.stage > 0            ? "--stage"
+                            : out.hasSeed              ? "--seed"
+                            : !out.autoplay.empty()    ? "--autoplay"
+                            : !out.touchScript.empty() ? "--touch-script"
+                            : out.dt > 0.f             ? "--dt"
+                            : out.demo                 ? "--demo"
+                                                       : nullptr;
+        if (clash) {
+            error = std::string(
+                        "--replay takes the stage, the seed, the frame times and the touches from the file, "
+                        "not from ") +
+                    clash;
+            return false;
+        }
+    }
+    if (!out.record.empty() && out.demo) {
+        error = "--record records stage runs, not demos";
+        return false;
+    }
     if (!out.mode.empty() && out.stage == 0) {
         error = "--mode goes with --stage";
         return false;
@@ -265,18 +298,24 @@ bool parseLaunchOptions(const std::vector<std::string>& args, LaunchOptions& out
 
 bool endsAtStageResult(const LaunchOptions& options) {
     // A touch script may play on past the result (a replay, the stage list), so it sets the end itself.
-    return options.headless && options.stage > 0 && !options.demo && options.touchScript.empty();
+    return options.headless && options.stage > 0 && !options.demo && options.touchScript.empty() &&
+           options.replay.empty();
 }
 
 uint64_t frameLimit(const LaunchOptions& options, uint64_t lastScriptedFrame) {
     if (options.frames > 0 || !options.headless) return options.frames;
-    if (endsAtStageResult(options)) return 0;
+    // A replay ends after its last frame.
+    if (endsAtStageResult(options) || !options.replay.empty()) return 0;
     if (!options.touchScript.empty()) return lastScriptedFrame + SCRIPT_TAIL_FRAMES;
     return DEFAULT_HEADLESS_FRAMES;
 }
 
 std::string describeRun(const LaunchOptions& options) {
     std::string what;
+    if (!options.replay.empty()) {
+        const size_t slash = options.replay.find_last_of('/');
+        return "the replay " + options.replay.substr(slash == std::string::npos ? 0 : slash + 1);
+    }
     if (options.demo)
         what = "the " + options.demoName + " demo";
     else if (options.stage > 0)

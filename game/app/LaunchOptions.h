@@ -24,6 +24,8 @@ struct LaunchOptions {
     std::string touchScript;
     std::string autoplay;  // "", "full" or "passive"
     std::string timeline;
+    std::string record;  // write the stage run as a replay
+    std::string replay;  // play a replay back and check it
     bool help = false;
 };
 

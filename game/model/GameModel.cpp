@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <random>
 #include <stdexcept>
 
 #include "engine/platform/FileUtils.h"
@@ -322,7 +323,7 @@ void GameModel::loadUserData() {
         userStartTime = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
         // Not the game's generator: a first start would otherwise shift every number a seeded run draws after it
         // (and this runs on the loading worker, beside the main thread).
-        uint32_t r = static_cast<uint32_t>(lrand48());
+        const uint32_t r = static_cast<uint32_t>(std::random_device{}());
         userRandom = static_cast<uint32_t>(userStartTime % 2147483646ull) + (r % 2147483647u);
         _saveUserData();
     }

@@ -169,6 +169,8 @@ public:
     // status or refuses it for good (a 4xx other than 408 and 429); every exchange first sends the kept ones
     // again, so a won stage is not lost for want of a network.
     void saveScore(ScoreCallback callback);
+    // Off while a replay plays: a run played again is not a new result, and it must not reach the board.
+    bool scoreReportsEnabled = true;
     void loadAndroidHighScore(ScoreCallback callback);
     static constexpr const char* KEY_PENDING_SCORES = "pendingScoreReports";
     // The kept reports, by "<stage>_<playMode as sent>", each the message as it was first sent.

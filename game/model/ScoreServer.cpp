@@ -269,6 +269,7 @@ void sendKept(GameModel& model, std::map<std::string, std::string>& inFlight, co
 }  // namespace
 
 void GameModel::sendPendingScoreReports() {
+    if (!scoreReportsEnabled) return;
     for (const auto& kept : readPending()) {
         auto flying = reportsInFlight_.find(kept.first);
         if (flying != reportsInFlight_.end() && flying->second == kept.second) continue;
@@ -277,6 +278,7 @@ void GameModel::sendPendingScoreReports() {
 }
 
 void GameModel::saveScore(ScoreCallback callback) {
+    if (!scoreReportsEnabled) return;
     const std::string message = scoreMessage();
     const std::string key = std::to_string(currentStage) + "_" + (playMode == 1 ? "0" : "1");
     // Kept before it is sent: the process may end before the reply comes.

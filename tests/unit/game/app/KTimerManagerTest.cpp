@@ -296,13 +296,32 @@ TEST(KTimerManager, SharedInstanceIsOneObject) {
     KTimerManager* shared = KTimerManager::getInstance();
     shared->clearAll();
     int fired = 0;
-    const uint32_t id = shared->setTimeout(0.1f, [&fired] { ++fired; }, nullptr);
+    const uint32_t id = shared->setTimeout(
+        0.1f, [&fired] { ++fired; }, nullptr);
     EXPECT_FALSE(KTimerManager::_instance.isFree(id));
     EXPECT_EQ(KTimerManager::_instance.activeCount() + KTimerManager::_instance.pendingCount(), 1u);
     for (int i = 0; i < 4; ++i) KTimerManager::_instance.update(0.05f);
     EXPECT_EQ(fired, 1);
     EXPECT_TRUE(shared->isFree(id));
     shared->clearAll();
+}
+
+// Which timer a scene's update visits first follows its id; after clearAll the ids come out as from a new
+// manager, whatever the scenes before did with theirs.
+TEST(KTimerManagerTest, AfterClearAllIdsComeOutAsFromANewManager) {
+    KTimerManager m;
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 5; ++i) ids.push_back(m.setTimeout(1.f, nullptr, nullptr));
+    m.update(0.f);
+    // Freed out of order, and one more handed out in between: the free stack is shuffled.
+    m.clearTimeout(ids[3]);
+    m.clearTimeout(ids[1]);
+    m.update(0.f);
+    m.setTimeout(1.f, nullptr, nullptr);
+    m.clearAll();
+    expectIdsConsistent(m, 0);
+    EXPECT_EQ(m.setTimeout(1.f, nullptr, nullptr), KTimerManager::ID_COUNT - 1);
+    EXPECT_EQ(m.setTimeout(1.f, nullptr, nullptr), KTimerManager::ID_COUNT - 2);
 }
 
 }  // namespace

@@ -121,6 +121,16 @@ TEST(LaunchOptions, RejectsBadInputWithOneLine) {
         {"--headless", "--autoplay", "--stage", "1", "--touch-script", "t.txt"},
         {"--timeline", "t.csv"},
         {"--autoplay", "--timeline", ""},
+        {"--record"},
+        {"--record", ""},
+        {"--demo", "--record", "r.rpl"},
+        // A replay brings its own stage, seed, frame times and touches.
+        {"--replay", "r.rpl", "--stage", "2"},
+        {"--replay", "r.rpl", "--seed", "3"},
+        {"--replay", "r.rpl", "--autoplay"},
+        {"--replay", "r.rpl", "--headless", "--touch-script", "t.txt"},
+        {"--replay", "r.rpl", "--dt", "0.02"},
+        {"--replay", "r.rpl", "--record", "s.rpl"},
     };
     for (const auto& args : cases) {
         LaunchOptions o;
@@ -209,6 +219,10 @@ TEST(LaunchOptions, EveryHeadlessRunHasAnEnd) {
         {{}, false, 0},
         {{"--stage", "3"}, false, 0},
         {{"--frames", "7"}, false, 7},
+        // A replay runs to its own last frame; recording changes nothing.
+        {{"--headless", "--replay", "r.rpl"}, false, 0},
+        {{"--headless", "--replay", "r.rpl", "--frames", "9"}, false, 9},
+        {{"--headless", "--stage", "3", "--autoplay", "--record", "r.rpl"}, true, 0},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -236,6 +250,7 @@ TEST(LaunchOptions, DescribesWhatRuns) {
          "stage 12 hard with the passive autoplay pilot"},
         {{"--headless", "--touch-script", "t.txt"}, "the game with touches from t.txt"},
         {{"--headless", "--touch-script", "/tmp/run 2/press.txt"}, "the game with touches from press.txt"},
+        {{"--headless", "--replay", "runs/r.rpl"}, "the replay r.rpl"},
     };
     for (const Case& c : cases) {
         LaunchOptions o;

@@ -231,6 +231,18 @@ TEST_F(ScoreServerTest, UnusableAddressSendsNothing) {
     }
 }
 
+TEST_F(ScoreServerTest, WithReportsOffNothingIsSentNorKept) {
+    model().scoreServerAddress = "http://127.0.0.1:9";
+    model().scoreReportsEnabled = false;
+    bool called = false;
+    model().saveScore([&called](const std::string&) { called = true; });
+    model().sendPendingScoreReports();
+    EXPECT_EQ(engine::HttpClient::getInstance()->pendingRequests(), 0u);
+    EXPECT_TRUE(model().pendingScoreReports().empty());
+    EXPECT_FALSE(called);
+    model().scoreReportsEnabled = true;
+}
+
 TEST_F(ScoreServerTest, ServerNameLeavesOutCredentialsAndPath) {
     const std::pair<const char*, const char*> cases[] = {
         {"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
