@@ -116,6 +116,16 @@ void DrawNode::draw(Renderer* renderer, const AffineTransform& transform) {
     };
     // Whole triangles per submission, within the 16-bit index range.
     constexpr size_t kChunk = (kMaxBatchVertices / 3) * 3 - 3;
+    constexpr size_t kLineChunk = kMaxBatchVertices - 2;
+    if (!renderer->buildsVertices()) {
+        for (size_t start = 0; start < triangles_.size(); start += kChunk) {
+            auto n = static_cast<uint32_t>(std::min(kChunk, triangles_.size() - start));
+            renderer->drawTriangles(nullptr, nullptr, kBlendAlpha, nullptr, n, nullptr, n);
+        }
+        for (size_t start = 0; start < lines_.size(); start += kLineChunk)
+            renderer->drawLines(nullptr, static_cast<uint32_t>(std::min(kLineChunk, lines_.size() - start)));
+        return;
+    }
     for (size_t start = 0; start < triangles_.size(); start += kChunk) {
         size_t n = std::min(kChunk, triangles_.size() - start);
         scratch_.clear();
@@ -127,7 +137,6 @@ void DrawNode::draw(Renderer* renderer, const AffineTransform& transform) {
         renderer->drawTriangles(nullptr, nullptr, kBlendAlpha, scratch_.data(), static_cast<uint32_t>(n),
                                 scratchIndices_.data(), static_cast<uint32_t>(n));
     }
-    constexpr size_t kLineChunk = kMaxBatchVertices - 2;
     for (size_t start = 0; start < lines_.size(); start += kLineChunk) {
         size_t n = std::min(kLineChunk, lines_.size() - start);
         scratch_.clear();

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -60,6 +61,33 @@ bool Image::loadFile(const std::string& path, std::string& error) {
         return false;
     }
     assign(w, h, std::move(px));
+    return true;
+}
+
+bool Image::loadSize(const std::string& path, std::string& error) {
+    unsigned char head[24];
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        error = "cannot open image '" + path + "'";
+        return false;
+    }
+    size_t got = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (got < sizeof head || std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0)
+        return loadFile(path, error);
+    auto be32 = [&](int at) {
+        return (static_cast<uint32_t>(head[at]) << 24) | (static_cast<uint32_t>(head[at + 1]) << 16) |
+               (static_cast<uint32_t>(head[at + 2]) << 8) | static_cast<uint32_t>(head[at + 3]);
+    };
+    uint32_t w = be32(16), h = be32(20);
+    if (w == 0 || h == 0 || w > 1u << 15 || h > 1u << 15) {
+        error = "cannot decode image '" + path + "': bad PNG header";
+        return false;
+    }
+    width_ = static_cast<int>(w);
+    height_ = static_cast<int>(h);
+    pixels_.clear();
     return true;
 }
 

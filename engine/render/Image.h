@@ -10,6 +10,8 @@ namespace engine {
 class Image {
 public:
     bool loadFile(const std::string& path, std::string& error);
+    // Only the size, from a PNG's header (other formats are decoded); no pixels.
+    bool loadSize(const std::string& path, std::string& error);
     bool loadMemory(const uint8_t* data, size_t size, std::string& error);
     void assign(int width, int height, std::vector<uint8_t> rgba);
 

@@ -8,10 +8,14 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 
 #include "engine/platform/FileUtils.h"
+#include "engine/render/GlyphAtlas.h"
+#include "engine/render/RenderLimits.h"
+#include "engine/render/ShaderProgram.h"
 #include "engine/render/Texture.h"
 
 #ifndef BRONTEL_FONT_DIRS
@@ -49,22 +53,53 @@ public:
         auto key = std::make_pair(path, pointSize);
         auto it = open_.find(key);
         if (it != open_.end()) return it->second;
-        TTF_Font* f = TTF_OpenFont(path.c_str(), pointSize);
+        TTF_Font* f = nullptr;
+        if (const std::vector<uint8_t>* bytes = fileBytes(path))
+            f = TTF_OpenFontRW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1, pointSize);
         if (!f) complain(path, "font '" + path + "' cannot be opened: " + TTF_GetError());
         open_[key] = f;  // a failure is remembered too, so it is reported once
         return f;
     }
 
     ~Fonts() {
+        atlases_.clear();
         for (auto& entry : open_)
             if (entry.second) TTF_CloseFont(entry.second);
         if (ready_) TTF_Quit();
+    }
+
+    // One atlas per open font (a file at a size), and per kind: rasterised for a
+    // renderer that draws, size-only for one that only counts. Main thread.
+    GlyphAtlas* atlas(TTF_Font* font, bool rasterise) {
+        auto key = std::make_pair(font, rasterise);
+        auto it = atlases_.find(key);
+        if (it != atlases_.end()) return it->second.get();
+        return (atlases_[key] = std::make_unique<GlyphAtlas>(font, rasterise)).get();
     }
 
 private:
     Fonts() {
         ready_ = TTF_Init() == 0;
         if (!ready_) std::fprintf(stderr, "brontel: text disabled: %s\n", TTF_GetError());
+    }
+
+    // Fonts are read once and opened from memory: FreeType reads glyph outlines
+    // lazily, and from a file each new glyph or size costs seeks and reads.
+    const std::vector<uint8_t>* fileBytes(const std::string& path) {
+        auto it = files_.find(path);
+        if (it != files_.end()) return it->second.empty() ? nullptr : &it->second;
+        std::vector<uint8_t>& bytes = files_[path];
+        if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+            std::fseek(f, 0, SEEK_END);
+            long size = std::ftell(f);
+            std::fseek(f, 0, SEEK_SET);
+            if (size > 0) {
+                bytes.resize(static_cast<size_t>(size));
+                if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) bytes.clear();
+            }
+            std::fclose(f);
+        }
+        return bytes.empty() ? nullptr : &bytes;
     }
 
     void complain(const std::string& key, const std::string& message) {
@@ -112,7 +147,9 @@ private:
     bool ready_ = false;
     std::map<std::pair<std::string, int>, TTF_Font*> open_;
     std::map<std::string, std::string> resolved_;
+    std::map<std::string, std::vector<uint8_t>> files_;  // outlives every font opened from it
     std::set<std::string> reported_;
+    std::map<std::pair<TTF_Font*, bool>, std::unique_ptr<GlyphAtlas>> atlases_;
 };
 
 int textWidth(TTF_Font* font, const std::string& text) {
@@ -126,6 +163,42 @@ size_t utf8Next(const std::string& s, size_t i) {
     ++i;
     while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
     return i;
+}
+
+// One code point from s at i (advancing i); U+FFFD for a broken sequence.
+uint32_t utf8Decode(const std::string& s, size_t& i) {
+    auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char c = byte(i);
+    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    if (extra < 0 || i + static_cast<size_t>(extra) >= s.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    uint32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1Fu) : extra == 2 ? (c & 0x0Fu) : (c & 0x07u);
+    for (int k = 1; k <= extra; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (byte(i + k) & 0x3Fu);
+    }
+    i += static_cast<size_t>(extra) + 1;
+    return cp;
+}
+
+// Indices for as many quads as one batch holds, shared by every label.
+const uint16_t* quadIndices() {
+    static const std::vector<uint16_t> indices = [] {
+        std::vector<uint16_t> v;
+        const uint32_t quads = kMaxBatchVertices / 4;
+        v.reserve(quads * 6);
+        for (uint32_t q = 0; q < quads; ++q) {
+            auto b = static_cast<uint16_t>(q * 4);
+            for (uint16_t k : {0, 1, 2, 2, 3, 0}) v.push_back(static_cast<uint16_t>(b + k));
+        }
+        return v;
+    }();
+    return indices.data();
 }
 
 // Greedy word wrap; a word wider than the line is broken between characters.
@@ -213,7 +286,7 @@ void Label::setAlignment(TextHAlignment h, TextVAlignment v) {
     if (h == hAlign_ && v == vAlign_) return;
     hAlign_ = h;
     vAlign_ = v;
-    dirty_ = true;
+    glyphsPlaced_ = false;
 }
 
 void Label::setTextColor(const Color4B& color) {
@@ -255,82 +328,139 @@ void Label::layout() {
     if (dimensions_.width > 0.f) w = dimensions_.width;
     if (dimensions_.height > 0.f) h = dimensions_.height;
     setContentSize(Size(w, h));
-    dirty_ = true;
+    glyphsPlaced_ = false;
 }
 
-void Label::updateContent() {
-    if (!dirty_) return;
-    dirty_ = false;
+void Label::placeGlyphs(bool rasterise) {
+    if (glyphsPlaced_ && rasterised_ == rasterise) return;
+    glyphsPlaced_ = true;
+    rasterised_ = rasterise;
+    quads_.clear();
+    atlas_ = nullptr;
     auto* font = static_cast<TTF_Font*>(fontHandle_);
     const Size& cs = getContentSize();
-    int W = static_cast<int>(std::ceil(cs.width)), H = static_cast<int>(std::ceil(cs.height));
-    if (!font || lines_.empty() || W <= 0 || H <= 0) {
-        hasTexture_ = false;
-        return;
-    }
-    // White texels carry the coverage; the colour comes in through the vertices.
-    std::vector<uint8_t> px(static_cast<size_t>(W) * H * 4, 255);
-    for (size_t i = 3; i < px.size(); i += 4) px[i] = 0;
-    int textH = lineHeight_ * static_cast<int>(lines_.size());
+    const int W = static_cast<int>(std::ceil(cs.width)), H = static_cast<int>(std::ceil(cs.height));
+    if (!font || lines_.empty() || W <= 0 || H <= 0) return;
+    atlas_ = Fonts::get().atlas(font, rasterise);
+    const int ascent = TTF_FontAscent(font);
+    const int textH = lineHeight_ * static_cast<int>(lines_.size());
     int top = 0;
     if (vAlign_ == TextVAlignment::CENTER) top = (H - textH) / 2;
     if (vAlign_ == TextVAlignment::BOTTOM) top = H - textH;
-    SDL_Color white{255, 255, 255, 255};
     for (size_t li = 0; li < lines_.size(); ++li) {
-        if (lines_[li].empty()) continue;
-        SDL_Surface* s = TTF_RenderUTF8_Blended(font, lines_[li].c_str(), white);
-        if (!s) continue;
-        SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(s);
-        if (!argb) continue;
+        const std::string& line = lines_[li];
+        if (line.empty()) continue;
         int left = 0;
         if (hAlign_ == TextHAlignment::CENTER) left = (W - lineWidths_[li]) / 2;
         if (hAlign_ == TextHAlignment::RIGHT) left = W - lineWidths_[li];
-        int y0 = top + static_cast<int>(li) * lineHeight_;
-        SDL_LockSurface(argb);
-        for (int y = 0; y < argb->h; ++y) {
-            int ty = y0 + y;
-            if (ty < 0 || ty >= H) continue;
-            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
-                                                                static_cast<size_t>(y) * argb->pitch);
-            for (int x = 0; x < argb->w; ++x) {
-                int tx = left + x;
-                if (tx < 0 || tx >= W) continue;
-                uint8_t a = static_cast<uint8_t>(row[x] >> 24);
-                uint8_t& dst = px[(static_cast<size_t>(ty) * W + tx) * 4 + 3];
-                dst = std::max(dst, a);
+        const int y0 = top + static_cast<int>(li) * lineHeight_;
+        // SDL_ttf's own line: pens advance by whole pixels, and the line's image starts at the
+        // leftmost ink when that lies left of the first pen.
+        const size_t first = quads_.size();
+        int pen = 0, minInk = 0;
+        for (size_t i = 0; i < line.size();) {
+            uint32_t cp = utf8Decode(line, i);
+            int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+            if (TTF_GlyphMetrics32(font, cp, &minx, &maxx, &miny, &maxy, &advance) != 0) continue;
+            minInk = std::min(minInk, pen + minx);
+            if (maxx > minx && maxy > miny) {
+                GlyphQuad q;
+                q.codepoint = cp;
+                // One pixel of margin takes in the antialiased edge.
+                q.boxX = minx - 1;
+                q.boxY = ascent - maxy - 1;
+                q.boxW = maxx - minx + 2;
+                q.boxH = maxy - miny + 2;
+                q.x = pen + q.boxX;
+                q.y = y0 + q.boxY;
+                quads_.push_back(q);
             }
+            pen += advance;
         }
-        SDL_UnlockSurface(argb);
-        SDL_FreeSurface(argb);
+        for (size_t k = first; k < quads_.size(); ++k) quads_[k].x += left - minInk;
     }
-    if (sprite_ && sprite_->getTexture() && sprite_->getTexture()->getPixelsWide() == W &&
-        sprite_->getTexture()->getPixelsHigh() == H) {
-        sprite_->getTexture()->updatePixels(std::move(px));
-    } else {
-        Texture* t = Texture::create(W, H, std::move(px));
-        if (!sprite_)
-            sprite_ = Sprite::createWithTexture(t);
-        else
-            sprite_->setTexture(t);
+    // What lies outside the box is cut, as the box's own texture once cut it.
+    size_t kept = 0;
+    for (GlyphQuad& q : quads_) {
+        q.clipX0 = std::max(0, -q.x);
+        q.clipY0 = std::max(0, -q.y);
+        q.clipX1 = std::min(q.boxW, W - q.x);
+        q.clipY1 = std::min(q.boxH, H - q.y);
+        if (q.clipX1 > q.clipX0 && q.clipY1 > q.clipY0) quads_[kept++] = q;
     }
-    hasTexture_ = true;
+    quads_.resize(kept);
+    if (rasterise)
+        for (GlyphQuad& q : quads_) atlas_->slot(q.codepoint, q.boxX, q.boxY, q.boxW, q.boxH, q.slot);
+    vertices_.reserve(quads_.size() * 4);
+}
+
+void Label::updateContent() {
+    placeGlyphs(true);
+    if (atlas_) atlas_->commit();
+}
+
+Texture* Label::getTexture() const {
+    return atlas_ && !quads_.empty() ? atlas_->texture() : nullptr;
 }
 
 void Label::visit(Renderer* renderer, const AffineTransform& parentTransform) {
     if (!isVisible()) return;
-    if (renderer) updateContent();
+    if (renderer) {
+        placeGlyphs(renderer->buildsVertices());
+        if (atlas_) atlas_->commit();
+    }
     Node::visit(renderer, parentTransform);
 }
 
 void Label::draw(Renderer* renderer, const AffineTransform& transform) {
-    if (!renderer || !hasTexture_ || !sprite_) return;
+    if (!renderer || !atlas_ || quads_.empty()) return;
+    Texture* texture = atlas_->texture();
+    ShaderProgram* program = ShaderProgram::getDefault();
+    const auto count = static_cast<uint32_t>(quads_.size());
+    const uint32_t perBatch = kMaxBatchVertices / 4;
+    if (!renderer->buildsVertices()) {
+        for (uint32_t done = 0; done < count; done += perBatch) {
+            uint32_t n = std::min(perBatch, count - done);
+            renderer->drawTriangles(texture, program, kBlendAlpha, nullptr, n * 4, nullptr, n * 6);
+        }
+        return;
+    }
     const Color3B& c = getDisplayedColor();
-    sprite_->setColor(Color3B(static_cast<uint8_t>(textColor_.r * c.r / 255),
-                              static_cast<uint8_t>(textColor_.g * c.g / 255),
-                              static_cast<uint8_t>(textColor_.b * c.b / 255)));
-    sprite_->setOpacity(static_cast<uint8_t>(textColor_.a * getDisplayedOpacity() / 255));
-    sprite_->draw(renderer, transform);
+    const auto r = static_cast<uint8_t>(textColor_.r * c.r / 255), g = static_cast<uint8_t>(textColor_.g * c.g / 255),
+               b = static_cast<uint8_t>(textColor_.b * c.b / 255),
+               a = static_cast<uint8_t>(textColor_.a * getDisplayedOpacity() / 255);
+    const float H = std::ceil(getContentSize().height);
+    const float tw = static_cast<float>(texture->getPixelsWide()), th = static_cast<float>(texture->getPixelsHigh());
+    vertices_.clear();
+    auto emit = [&](float x, float y, float u, float v) {
+        Vec2 w = transform.apply(Vec2(x, H - y));
+        Vertex out;
+        out.x = w.x;
+        out.y = w.y;
+        out.r = r;
+        out.g = g;
+        out.b = b;
+        out.a = a;
+        out.u = u / tw;
+        out.v = v / th;
+        vertices_.push_back(out);
+    };
+    for (const GlyphQuad& q : quads_) {
+        const float x0 = static_cast<float>(q.x + q.clipX0), x1 = static_cast<float>(q.x + q.clipX1);
+        const float y0 = static_cast<float>(q.y + q.clipY0), y1 = static_cast<float>(q.y + q.clipY1);
+        const float u0 = static_cast<float>(q.slot.x + q.clipX0), u1 = static_cast<float>(q.slot.x + q.clipX1);
+        const float v0 = static_cast<float>(q.slot.y + q.clipY0), v1 = static_cast<float>(q.slot.y + q.clipY1);
+        // Bottom left, bottom right, top right, top left, as a sprite's quad.
+        emit(x0, y1, u0, v1);
+        emit(x1, y1, u1, v1);
+        emit(x1, y0, u1, v0);
+        emit(x0, y0, u0, v0);
+    }
+    for (uint32_t done = 0; done < count; done += perBatch) {
+        uint32_t n = std::min(perBatch, count - done);
+        renderer->drawTriangles(texture, program, kBlendAlpha, vertices_.data() + done * 4, n * 4, quadIndices(),
+                                n * 6);
+    }
 }
 
 }  // namespace engine

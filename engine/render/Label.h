@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "engine/core/Node.h"
+#include "engine/render/GlyphAtlas.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Sprite.h"
 
 namespace engine {
@@ -11,7 +13,7 @@ namespace engine {
 enum class TextHAlignment { LEFT, CENTER, RIGHT };
 enum class TextVAlignment { TOP, CENTER, BOTTOM };
 
-// Text rendered with a TrueType font (SDL2_ttf) into a texture. Measurement is
+// Text in a TrueType font (SDL2_ttf), drawn as glyph quads from the font's atlas. Measurement is
 // the font's own, so a headless run lays text out exactly as the desktop does.
 // fontFile may be a path or a bare name looked up in the packaged fonts and the
 // system font folders; empty means the default font (DejaVu Sans). Anchor (0.5, 0.5).
@@ -36,18 +38,30 @@ public:
     void setTextColor(const Color4B& color);
     const Color4B& getTextColor() const { return textColor_; }
 
-    // The content size is measured at once by every setter; the texture is
-    // rendered before the label is next drawn.
+    // The content size is measured at once by every setter; the glyphs are placed
+    // (and, for a renderer that draws, rasterised into the font's atlas) before the
+    // label is next drawn, and only again when the text or its box changes.
     void visit(Renderer* renderer, const AffineTransform& parentTransform) override;
     void draw(Renderer* renderer, const AffineTransform& transform) override;
-    // Renders the texture now (otherwise done lazily before drawing).
+    // Places and rasterises the glyphs now (otherwise done lazily before drawing).
     void updateContent();
 
     // The laid-out lines (after wrapping) and the font's line height in pixels.
     const std::vector<std::string>& getLines() const { return lines_; }
     int getLineHeight() const { return lineHeight_; }
-    // The rendered text texture; null before the first draw or for an empty label.
-    Texture* getTexture() const { return hasTexture_ && sprite_ ? sprite_->getTexture() : nullptr; }
+    // The glyph atlas the label draws from; null before the first draw or for a label with no ink.
+    Texture* getTexture() const;
+
+    // One glyph's quad: its box in the label's pixels (top-left origin, y down), the part
+    // of it inside the label's box, and where its texels sit in the atlas.
+    struct GlyphQuad {
+        uint32_t codepoint = 0;
+        int x = 0, y = 0;
+        int boxX = 0, boxY = 0, boxW = 0, boxH = 0;  // relative to the pen on the line's top
+        int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;
+        GlyphAtlas::Slot slot;
+    };
+    const std::vector<GlyphQuad>& getGlyphQuads() const { return quads_; }
 
 protected:
     Label() = default;
@@ -55,6 +69,7 @@ protected:
 
 private:
     void layout();
+    void placeGlyphs(bool rasterise);
 
     std::string text_, fontFile_;
     float fontSize_ = 24.f;
@@ -62,14 +77,16 @@ private:
     TextHAlignment hAlign_ = TextHAlignment::LEFT;
     TextVAlignment vAlign_ = TextVAlignment::TOP;
     Color4B textColor_{255, 255, 255, 255};
-    bool dirty_ = true;  // the texture needs rendering
-    bool hasTexture_ = false;
     void* fontHandle_ = nullptr;
     int fontPoints_ = 0;  // the size fontHandle_ was opened at; 0: not opened
     std::vector<std::string> lines_;
     std::vector<int> lineWidths_;
     int lineHeight_ = 0;
-    RefPtr<Sprite> sprite_;
+    bool glyphsPlaced_ = false;
+    bool rasterised_ = false;
+    GlyphAtlas* atlas_ = nullptr;  // owned by the font cache
+    std::vector<GlyphQuad> quads_;
+    std::vector<Vertex> vertices_;  // reused every frame
 };
 
 }  // namespace engine

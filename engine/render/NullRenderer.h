@@ -5,11 +5,13 @@
 namespace engine {
 
 // Draws nothing but batches exactly like the GL renderer, so its statistics
-// (draw calls, triangles) match a desktop run of the same scene.
+// (draw calls, triangles) match a desktop run of the same scene. It reads no
+// vertices, so nodes hand it counts and build none.
 class NullRenderer : public Renderer {
 public:
     void beginFrame(const Color4F& clearColor) override;
     void endFrame() override;
+    bool buildsVertices() const override { return false; }
     void drawTriangles(Texture* texture, ShaderProgram* program, BlendFunc blend, const Vertex* vertices,
                        uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount) override;
     void drawLines(const Vertex* vertices, uint32_t vertexCount) override;

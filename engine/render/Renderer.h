@@ -44,6 +44,14 @@ public:
     virtual void beginFrame(const Color4F& clearColor) = 0;
     virtual void endFrame() = 0;
 
+    // False for a renderer that only counts (headless): callers may then pass null
+    // vertices and indices with their counts, and skip building them.
+    virtual bool buildsVertices() const { return true; }
+
+    // A texture just loaded: a renderer with a GPU may upload it now rather than
+    // at the first frame that draws it.
+    virtual void prepareTexture(Texture* texture) { (void)texture; }
+
     // texture may be null (solid colour); program null means the default sprite program.
     virtual void drawTriangles(Texture* texture, ShaderProgram* program, BlendFunc blend, const Vertex* vertices,
                                uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount) = 0;

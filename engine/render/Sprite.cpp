@@ -177,6 +177,15 @@ const std::vector<Vertex>& Sprite::buildVertices(const AffineTransform& transfor
 
 void Sprite::draw(Renderer* renderer, const AffineTransform& transform) {
     if (!renderer || !frame_) return;
+    if (!renderer->buildsVertices()) {
+        if (hasMesh())
+            renderer->drawTriangles(frame_->getTexture(), program_.get(), blend_, nullptr,
+                                    static_cast<uint32_t>(meshVertices_.size()), nullptr,
+                                    static_cast<uint32_t>(meshIndices_.size()));
+        else
+            renderer->drawTriangles(frame_->getTexture(), program_.get(), blend_, nullptr, 4, nullptr, 6);
+        return;
+    }
     buildVertices(transform);
     if (hasMesh())
         renderer->drawTriangles(frame_->getTexture(), program_.get(), blend_, scratch_.data(),

@@ -16,6 +16,22 @@ Texture* Texture::create(const Image& image) {
     return create(image.width(), image.height(), image.pixels());
 }
 
+Texture* Texture::create(Image&& image) {
+    return create(image.width(), image.height(), std::move(image.pixels()));
+}
+
+Texture* Texture::createSized(int width, int height) {
+    auto* t = new Texture();
+    t->width_ = width > 0 ? width : 0;
+    t->height_ = height > 0 ? height : 0;
+    t->autorelease();
+    return t;
+}
+
+void Texture::releasePixels() {
+    std::vector<uint8_t>().swap(pixels_);
+}
+
 Texture* Texture::create(int width, int height, std::vector<uint8_t> rgba) {
     auto* t = new Texture();
     t->width_ = width > 0 ? width : 0;

@@ -2,9 +2,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -13,6 +15,7 @@
 #include "engine/core/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Image.h"
+#include "engine/render/Renderer.h"
 
 namespace engine {
 
@@ -31,55 +34,77 @@ void logLine(const std::string& message) {
 }  // namespace
 
 // Shared with queued main-thread tasks, so a task that outlives the cache finds
-// its state (and the worker) still valid.
+// its state (and the workers) still valid.
 struct TextureCache::Impl {
     struct Job {
         std::string key;  // resolved path
+        uint64_t seq = 0;
+    };
+    struct Result {
+        std::string key;
+        std::shared_ptr<Image> image;
+        std::shared_ptr<std::string> error;
     };
 
     // Main thread only.
     std::unordered_map<std::string, RefPtr<Texture>> textures;
     std::unordered_map<std::string, std::vector<std::function<void(Texture*)>>> waiting;
     size_t pendingDeliveries = 0;
+    bool decodePixels = true;
 
-    // Worker side.
+    // Worker side. Several workers decode at once; results are handed to the main thread
+    // in the order they were asked for, as one worker did.
     std::mutex mutex;
     std::condition_variable wake, idle;
     std::deque<Job> jobs;
-    bool busy = false;
+    std::map<uint64_t, Result> finished;  // decoded, waiting for an earlier request
+    uint64_t nextSeq = 0, nextPost = 0;
+    int busy = 0;
     bool stopping = false;
-    std::thread worker;
+    bool pixels = true;  // decodePixels, as the workers read it
+    std::vector<std::thread> workers;
 
-    void startWorker(const std::shared_ptr<Impl>& self) {
-        if (worker.joinable()) return;
+    static int workerCount() {
+        unsigned n = std::thread::hardware_concurrency();
+        return static_cast<int>(std::clamp(n, 2u, 4u));
+    }
+
+    void startWorkers(const std::shared_ptr<Impl>& self) {
+        if (!workers.empty()) return;
         std::weak_ptr<Impl> weak = self;
-        worker = std::thread([this, weak] { run(weak); });
+        for (int i = 0; i < workerCount(); ++i) workers.emplace_back([this, weak] { run(weak); });
     }
 
     void run(std::weak_ptr<Impl> weak) {
         for (;;) {
             Job job;
+            bool withPixels = true;
             {
                 std::unique_lock<std::mutex> lock(mutex);
                 wake.wait(lock, [this] { return stopping || !jobs.empty(); });
                 if (stopping) break;
                 job = std::move(jobs.front());
                 jobs.pop_front();
-                busy = true;
+                withPixels = pixels;
+                ++busy;
             }
             auto image = std::make_shared<Image>();
             auto error = std::make_shared<std::string>();
-            bool ok = image->loadFile(job.key, *error);
-            post(weak, job.key, ok ? image : nullptr, error);
+            bool ok = withPixels ? image->loadFile(job.key, *error) : image->loadSize(job.key, *error);
             {
                 std::lock_guard<std::mutex> lock(mutex);
-                busy = false;
-                if (jobs.empty()) idle.notify_all();
+                finished[job.seq] = Result{job.key, ok ? image : nullptr, error};
+                for (auto it = finished.find(nextPost); it != finished.end(); it = finished.find(nextPost)) {
+                    post(weak, it->second.key, std::move(it->second.image), std::move(it->second.error));
+                    finished.erase(it);
+                    ++nextPost;
+                }
+                --busy;
+                if (jobs.empty() && busy == 0) idle.notify_all();
             }
         }
         {
             std::lock_guard<std::mutex> lock(mutex);
-            busy = false;
             idle.notify_all();
         }
         SDL_TLSCleanup();  // SDL_image's error text lives in this thread's storage
@@ -116,7 +141,7 @@ struct TextureCache::Impl {
         });
     }
 
-    void finish(const std::string& key, const Image* image, const std::string* error, bool deliver) {
+    void finish(const std::string& key, Image* image, const std::string* error, bool deliver) {
         auto it = waiting.find(key);
         if (it == waiting.end()) return;
         std::vector<std::function<void(Texture*)>> callbacks = std::move(it->second);
@@ -128,14 +153,25 @@ struct TextureCache::Impl {
         if (found != textures.end()) {
             texture = found->second;
         } else if (image) {
-            texture = Texture::create(*image);
-            texture->setKey(key);
+            texture = make(std::move(*image), key);
             textures[key] = texture;
+            // On the GPU now, while the loading screen is up, rather than at the first frame that draws it.
+            if (Director* director = Director::peekInstance())
+                if (Renderer* renderer = director->getRenderer()) renderer->prepareTexture(texture.get());
         } else if (error) {
             logLine(*error);
         }
         for (auto& cb : callbacks)
             if (cb) cb(texture.get());
+    }
+
+    // A picture from a file: its CPU copy goes once it is on the GPU (the file can give it back).
+    static Texture* make(Image&& image, const std::string& key) {
+        Texture* t = image.pixels().empty() ? Texture::createSized(image.width(), image.height())
+                                            : Texture::create(std::move(image));
+        t->setKey(key);
+        t->setReleasesPixelsAfterUpload(true);
+        return t;
     }
 
     void stop() {
@@ -145,7 +181,9 @@ struct TextureCache::Impl {
             jobs.clear();
         }
         wake.notify_all();
-        if (worker.joinable()) worker.join();
+        for (std::thread& w : workers)
+            if (w.joinable()) w.join();
+        workers.clear();
     }
 };
 
@@ -173,12 +211,11 @@ Texture* TextureCache::addImage(const std::string& path) {
     if (it != impl_->textures.end()) return it->second.get();
     Image image;
     std::string error;
-    if (!image.loadFile(key, error)) {
+    if (!(impl_->decodePixels ? image.loadFile(key, error) : image.loadSize(key, error))) {
         logLine(error);
         return nullptr;
     }
-    Texture* t = Texture::create(image);
-    t->setKey(key);
+    Texture* t = Impl::make(std::move(image), key);
     impl_->textures[key] = t;
     return t;
 }
@@ -209,10 +246,10 @@ void TextureCache::addImageAsync(const std::string& path, std::function<void(Tex
         Impl::post(self, key, nullptr, nullptr);
         return;
     }
-    impl_->startWorker(self);
+    impl_->startWorkers(self);
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
-        impl_->jobs.push_back(Impl::Job{key});
+        impl_->jobs.push_back(Impl::Job{key, impl_->nextSeq++});
     }
     impl_->wake.notify_one();
 }
@@ -241,7 +278,17 @@ size_t TextureCache::pendingLoads() const {
 
 void TextureCache::waitForWorker() {
     std::unique_lock<std::mutex> lock(impl_->mutex);
-    impl_->idle.wait(lock, [this] { return impl_->stopping || (impl_->jobs.empty() && !impl_->busy); });
+    impl_->idle.wait(lock, [this] { return impl_->stopping || (impl_->jobs.empty() && impl_->busy == 0); });
+}
+
+void TextureCache::setDecodesPixels(bool on) {
+    impl_->decodePixels = on;
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->pixels = on;
+}
+
+bool TextureCache::decodesPixels() const {
+    return impl_->decodePixels;
 }
 
 }  // namespace engine

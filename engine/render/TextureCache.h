@@ -13,8 +13,9 @@ namespace engine {
 class Image;
 
 // Textures by key (the resolved file path, or a caller's key for decoded images).
-// Asynchronous loads decode on a worker thread and complete on the main thread
-// through the director's task queue.
+// Asynchronous loads decode on worker threads and complete on the main thread
+// through the director's task queue, in the order they were asked for. A picture
+// from a file lets its CPU copy go once the renderer has uploaded it.
 class TextureCache {
 public:
     static TextureCache& getInstance();
@@ -31,8 +32,11 @@ public:
     size_t size() const;
     // Async loads not yet delivered.
     size_t pendingLoads() const;
-    // Blocks until the worker is idle (tests, shutdown).
+    // Blocks until the workers are idle (tests, shutdown).
     void waitForWorker();
+    // Off: files give only their size (the headless backend, which draws no pixels).
+    void setDecodesPixels(bool on);
+    bool decodesPixels() const;
 
     ~TextureCache();
 

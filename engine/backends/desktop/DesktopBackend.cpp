@@ -147,6 +147,7 @@ bool DesktopBackend::open(const BackendConfig& config, std::string& error) {
 }
 
 void DesktopBackend::close() {
+    frameTimes_.write();
     if (audio_) {
         audio_->shutdown();
         audio_.reset();
@@ -296,6 +297,8 @@ bool DesktopBackend::pollEvents() {
 float DesktopBackend::waitNextFrame(double animationInterval) {
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     uint64_t nowTicks = SDL_GetPerformanceCounter();
+    // The frame's own cost is timed from here: the wait below is not part of it.
+    frameTimes_.beginFrame();
     if (lastFrame_ == 0) {
         lastFrame_ = nowTicks;
         return static_cast<float>(std::min(std::max(animationInterval, 0.0), 0.1));
@@ -305,6 +308,7 @@ float DesktopBackend::waitNextFrame(double animationInterval) {
         std::this_thread::sleep_for(std::chrono::duration<double>(animationInterval - elapsed));
         nowTicks = SDL_GetPerformanceCounter();
         elapsed = (nowTicks - lastFrame_) / freq;
+        frameTimes_.beginFrame();
     }
     lastFrame_ = nowTicks;
     return static_cast<float>(std::min(elapsed, 0.1));
@@ -312,6 +316,10 @@ float DesktopBackend::waitNextFrame(double animationInterval) {
 
 void DesktopBackend::present() {
     if (window_ && context_) SDL_GL_SwapWindow(window_);
+    if (frameTimes_.enabled()) {
+        glFinish();  // an offscreen swap need not wait for the pixels
+        frameTimes_.endFrame(Director::getInstance()->getRunningScene());
+    }
 }
 
 double DesktopBackend::now() const {

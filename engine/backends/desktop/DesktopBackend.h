@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/backends/headless/FrameTimes.h"
 #include "engine/platform/Backend.h"
 
 struct SDL_Window;
@@ -53,6 +54,7 @@ private:
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     std::unique_ptr<GLRenderer> renderer_;
+    FrameTimes frameTimes_;
     std::unique_ptr<DesktopAudio> audio_;
     bool audioOpen_ = false;
     bool gles_ = false;

@@ -11,6 +11,7 @@
 
 #include "engine/core/Director.h"
 #include "engine/core/View.h"
+#include "engine/render/Image.h"
 #include "engine/render/RenderLimits.h"
 #include "engine/render/ShaderProgram.h"
 #include "engine/render/Texture.h"
@@ -395,15 +396,31 @@ uint32_t GLRenderer::textureHandle(Texture* texture) {
     }
     if (texture->gpuVersion != texture->version()) {
         int w = texture->getPixelsWide(), h = texture->getPixelsHigh();
-        if (!fresh && w == texture->gpuWidth && h == texture->gpuHeight)
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, texture->pixels().data());
-        else
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, texture->pixels().data());
+        // A picture whose CPU copy was let go comes back from its file (a new context).
+        Image reread;
+        const uint8_t* data = texture->pixels().data();
+        if (!texture->hasPixels() && !texture->getKey().empty()) {
+            std::string error;
+            if (reread.loadFile(texture->getKey(), error) && reread.width() == w && reread.height() == h)
+                data = reread.pixels().data();
+        }
+        if (!texture->hasPixels() && data == texture->pixels().data()) data = nullptr;
+        if (!fresh && w == texture->gpuWidth && h == texture->gpuHeight) {
+            if (data) glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, data);
+        } else {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
+        }
         texture->gpuWidth = w;
         texture->gpuHeight = h;
         texture->gpuVersion = texture->version();
+        if (texture->releasesPixelsAfterUpload()) texture->releasePixels();
     }
     return texture->gpuHandle;
+}
+
+void GLRenderer::prepareTexture(Texture* texture) {
+    if (!ready_ || !texture || !texture->hasPixels()) return;
+    textureHandle(texture);
 }
 
 void GLRenderer::flush() {

@@ -30,6 +30,7 @@ public:
 
     void beginFrame(const Color4F& clearColor) override;
     void endFrame() override;
+    void prepareTexture(Texture* texture) override;
     void drawTriangles(Texture* texture, ShaderProgram* program, BlendFunc blend, const Vertex* vertices,
                        uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount) override;
     void drawLines(const Vertex* vertices, uint32_t vertexCount) override;

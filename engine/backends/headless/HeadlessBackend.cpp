@@ -1,15 +1,20 @@
 #include "engine/backends/headless/HeadlessBackend.h"
 
 #include "engine/backends/headless/HeadlessAudio.h"
+#include "engine/core/Director.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/render/NullRenderer.h"
+#include "engine/render/TextureCache.h"
 
 namespace engine {
 
 HeadlessBackend::HeadlessBackend()
     : renderer_(std::make_unique<NullRenderer>()), audio_(std::make_unique<HeadlessAudio>()) {}
 
-HeadlessBackend::~HeadlessBackend() = default;
+HeadlessBackend::~HeadlessBackend() {
+    frameTimes_.write();
+    restorePixels();
+}
 
 bool HeadlessBackend::open(const BackendConfig& config, std::string& error) {
     frameTime_ = config.fixedFrameTime > 0.f ? config.fixedFrameTime : 1.f / 60.f;
@@ -17,10 +22,24 @@ bool HeadlessBackend::open(const BackendConfig& config, std::string& error) {
     if (!config.touchScriptPath.empty() && !script_.loadFile(config.touchScriptPath, error)) return false;
     clock_ = 0.0;
     frame_ = 0;
+    // Nothing here reads pixels: pictures give their sizes, so sprites and hit boxes match the desktop's.
+    if (!pixelsOff_) {
+        pixelsWereDecoded_ = TextureCache::getInstance().decodesPixels();
+        TextureCache::getInstance().setDecodesPixels(false);
+        pixelsOff_ = true;
+    }
     return true;
 }
 
+void HeadlessBackend::restorePixels() {
+    if (!pixelsOff_) return;
+    TextureCache::getInstance().setDecodesPixels(pixelsWereDecoded_);
+    pixelsOff_ = false;
+}
+
 void HeadlessBackend::close() {
+    frameTimes_.write();
+    restorePixels();
     audio_->shutdown();
 }
 
@@ -33,6 +52,7 @@ AudioBackend* HeadlessBackend::audio() {
 }
 
 bool HeadlessBackend::pollEvents() {
+    frameTimes_.beginFrame();
     EventDispatcher& ed = EventDispatcher::getInstance();
     script_.forFrame(frame_, [&](const ScriptedTouch& t) {
         switch (t.phase) {
@@ -51,6 +71,10 @@ bool HeadlessBackend::pollEvents() {
         }
     });
     return true;
+}
+
+void HeadlessBackend::present() {
+    if (frameTimes_.enabled()) frameTimes_.endFrame(Director::getInstance()->getRunningScene());
 }
 
 float HeadlessBackend::waitNextFrame(double animationInterval) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/backends/headless/FrameTimes.h"
 #include "engine/backends/headless/TouchScript.h"
 #include "engine/platform/Backend.h"
 
@@ -27,7 +28,7 @@ public:
 
     bool pollEvents() override;
     float waitNextFrame(double animationInterval) override;
-    void present() override {}
+    void present() override;
     double now() const override { return clock_; }
     bool isHeadless() const override { return true; }
 
@@ -36,13 +37,18 @@ public:
     void setFrameSize(const Size& s) { frameSize_ = s; }
 
 private:
+    // The texture cache decodes pixels again once this backend is closed.
+    void restorePixels();
+
     std::unique_ptr<NullRenderer> renderer_;
     std::unique_ptr<HeadlessAudio> audio_;
     TouchScript script_;
+    FrameTimes frameTimes_;
     Size frameSize_{1080.f, 1920.f};
     float frameTime_ = 1.f / 60.f;
     double clock_ = 0.0;
     uint64_t frame_ = 0;
+    bool pixelsOff_ = false, pixelsWereDecoded_ = true;
 };
 
 }  // namespace engine

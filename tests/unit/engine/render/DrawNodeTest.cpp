@@ -13,6 +13,7 @@ namespace {
 // Records what the node submits.
 class Recorder : public NullRenderer {
 public:
+    bool buildsVertices() const override { return true; }  // it keeps what it is given
     void drawTriangles(Texture* texture, ShaderProgram* program, BlendFunc blend, const Vertex* vertices,
                        uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount) override {
         tris.assign(vertices, vertices + vertexCount);

@@ -23,7 +23,7 @@ TEST_F(LabelLayout, MeasurementIsImmediateAndTheSameEveryTime) {
     EXPECT_EQ(b->getContentSize(), Size(0, 0)) << "empty text is empty";
     b->setString("Stage 12");
     EXPECT_EQ(b->getContentSize(), a->getContentSize()) << "measured by setString, before any drawing";
-    EXPECT_EQ(a->getTexture(), nullptr) << "the texture waits for the first draw";
+    EXPECT_EQ(a->getTexture(), nullptr) << "the glyphs wait for the first draw";
 
     Size small = a->getContentSize();
     a->setFontSize(80.f);
@@ -74,15 +74,12 @@ TEST_F(LabelLayout, AlignmentMovesTheInkInsideTheBox) {
         Label* l = Label::create("i", "", 30.f, Size(200, 0), h);
         scene->addChild(l);
         frames(1);
-        Texture* t = l->getTexture();
-        EXPECT_NE(t, nullptr);
-        int minX = t ? t->getPixelsWide() : 0, maxX = -1;
-        for (int y = 0; t && y < t->getPixelsHigh(); ++y)
-            for (int x = 0; x < t->getPixelsWide(); ++x)
-                if (t->pixels()[(static_cast<size_t>(y) * t->getPixelsWide() + x) * 4 + 3] > 128) {
-                    minX = std::min(minX, x);
-                    maxX = std::max(maxX, x);
-                }
+        int minX = 1000, maxX = -1;
+        for (const Label::GlyphQuad& q : l->getGlyphQuads()) {
+            minX = std::min(minX, q.x + q.clipX0);
+            maxX = std::max(maxX, q.x + q.clipX1 - 1);
+        }
+        EXPECT_EQ(l->getGlyphQuads().size(), 1u);
         return std::make_pair(minX, maxX);
     };
     auto left = inkColumns(TextHAlignment::LEFT);
@@ -91,7 +88,32 @@ TEST_F(LabelLayout, AlignmentMovesTheInkInsideTheBox) {
     EXPECT_LT(left.second, 20);
     EXPECT_NEAR((centre.first + centre.second) / 2.0, 100.0, 6.0);
     EXPECT_GT(right.first, 180);
+    EXPECT_LE(right.second, 199) << "the quad stays inside the box";
     Director::getInstance()->setRenderer(nullptr);
+}
+
+// The glyphs land in the font's atlas where the quads say, the same pixels SDL_ttf draws for the line.
+TEST_F(LabelLayout, AtlasHoldsTheInkUnderEveryQuad) {
+    Label* l = Label::create("Hg 1", "", 30.f);
+    l->updateContent();
+    Texture* atlas = l->getTexture();
+    ASSERT_NE(atlas, nullptr);
+    ASSERT_TRUE(atlas->hasPixels());
+    ASSERT_EQ(l->getGlyphQuads().size(), 3u) << "the space has no ink and no quad";
+    for (const Label::GlyphQuad& q : l->getGlyphQuads()) {
+        int ink = 0;
+        for (int y = q.clipY0; y < q.clipY1; ++y)
+            for (int x = q.clipX0; x < q.clipX1; ++x)
+                ink += atlas->pixels()[(static_cast<size_t>(q.slot.y + y) * atlas->getPixelsWide() + q.slot.x + x) * 4 +
+                                       3] > 128;
+        EXPECT_GT(ink, 10) << static_cast<char>(q.codepoint);
+    }
+    Label* same = Label::create("1gH", "", 30.f);
+    same->updateContent();
+    EXPECT_EQ(same->getTexture(), atlas) << "one atlas per font and size";
+    Label* bigger = Label::create("1gH", "", 60.f);
+    bigger->updateContent();
+    EXPECT_NE(bigger->getTexture(), atlas);
 }
 
 TEST_F(LabelLayout, MissingFontGivesOneErrorLineAndAnEmptyLabel) {
@@ -113,26 +135,27 @@ TEST_F(LabelLayout, MissingFontGivesOneErrorLineAndAnEmptyLabel) {
     Director::getInstance()->setRenderer(nullptr);
 }
 
-TEST_F(LabelLayout, TextureIsRenderedOnDrawAndReplacedWhenTheTextChanges) {
+TEST_F(LabelLayout, LabelsOfOneFontJoinOneBatchAndNewTextIsLaidOnce) {
     NullRenderer renderer;
     Director::getInstance()->setRenderer(&renderer);
-    Label* l = Label::create("12", "", 30.f);
-    runScene()->addChild(l);
+    Scene* scene = runScene();
+    Label* a = Label::create("12", "", 30.f);
+    Label* b = Label::create("345", "", 30.f);
+    scene->addChild(a);
+    scene->addChild(b);
     frames(1);
-    Texture* t = l->getTexture();
-    ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->getPixelsWide(), static_cast<int>(std::ceil(l->getContentSize().width)));
-    EXPECT_EQ(renderer.lastFrameStats().commands, 1u);
-    uint32_t version = t->version();
-    l->setString("34");  // same width in this font: the texture is reused
+    EXPECT_EQ(renderer.lastFrameStats().commands, 2u);
+    EXPECT_EQ(renderer.lastFrameStats().triangles, 10u) << "two triangles a glyph";
+    EXPECT_EQ(renderer.lastFrameStats().drawCalls, 1u) << "one atlas, one draw call";
+    ASSERT_NE(a->getTexture(), nullptr);
+    EXPECT_FALSE(a->getTexture()->hasPixels()) << "a renderer that only counts rasterises nothing";
+    const Label::GlyphQuad* first = &a->getGlyphQuads().front();
     frames(1);
-    EXPECT_EQ(l->getTexture(), t);
-    EXPECT_GT(t->version(), version);
-    int oldWidth = t->getPixelsWide();
-    l->setString("12345678");  // wider: a new texture, the old one is released
+    EXPECT_EQ(&a->getGlyphQuads().front(), first) << "an unchanged label keeps its glyphs";
+    a->setString("12345678");
     frames(1);
-    ASSERT_NE(l->getTexture(), nullptr);
-    EXPECT_GT(l->getTexture()->getPixelsWide(), oldWidth);
+    EXPECT_EQ(a->getGlyphQuads().size(), 8u);
+    EXPECT_EQ(renderer.lastFrameStats().triangles, 22u);
     Director::getInstance()->setRenderer(nullptr);
 }
 
