@@ -12,7 +12,8 @@ namespace engine {
 
 namespace {
 uint32_t g_globalOrderOfArrival = 1;
-}
+uint64_t g_graphGeneration = 0;
+}  // namespace
 
 Node* Node::create() {
     Node* n = new Node();
@@ -213,6 +214,7 @@ void Node::insertChild(Node* child, int z) {
     child->orderOfArrival_ = g_globalOrderOfArrival++;
     children_.push_back(child);
     childrenDirty_ = true;
+    ++g_graphGeneration;
     child->updateDisplayedOpacity(cascadeOpacity_ ? displayedOpacity_ : 255);
     child->updateDisplayedColor(cascadeColor_ ? displayedColor_ : Color3B::WHITE);
     if (running_) {
@@ -229,6 +231,7 @@ void Node::detachChild(Node* child, size_t index, bool doCleanup) {
     if (doCleanup) child->cleanup();
     child->parent_ = nullptr;
     children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(index));
+    ++g_graphGeneration;
     child->release();
 }
 
@@ -270,6 +273,11 @@ void Node::setLocalZOrder(int z) {
     if (z == localZOrder_) return;
     localZOrder_ = z;
     if (parent_) parent_->childrenDirty_ = true;
+    ++g_graphGeneration;
+}
+
+uint64_t Node::graphGeneration() {
+    return g_graphGeneration;
 }
 
 void Node::sortAllChildren() {

@@ -19,6 +19,9 @@ class Scheduler;
 class Node : public Ref {
 public:
     static Node* create();
+    // Grows whenever any node gains or loses a child or a child's z-order changes: what was worked out from
+    // the shape of the scene graph still holds while it stays the same.
+    static uint64_t graphGeneration();
 
     virtual bool init();
 

@@ -31,12 +31,14 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListenerTouchO
     listener->registered_ = true;
     listener->paused_ = target->isPaused();
     listeners_.push_back(listener);
+    listenersChanged_ = true;
 }
 
 void EventDispatcher::removeEventListener(EventListenerTouchOneByOne* listener) {
     auto it = std::find(listeners_.begin(), listeners_.end(), listener);
     if (it == listeners_.end()) return;
     listeners_.erase(it);
+    listenersChanged_ = true;
     listener->registered_ = false;
     listener->target_ = nullptr;
     listener->claimed_.clear();
@@ -48,6 +50,7 @@ void EventDispatcher::removeEventListenersForTarget(Node* target) {
         EventListenerTouchOneByOne* l = listeners_[i];
         if (l->target_ != target) continue;
         listeners_.erase(listeners_.begin() + static_cast<std::ptrdiff_t>(i));
+        listenersChanged_ = true;
         l->registered_ = false;
         l->target_ = nullptr;
         l->claimed_.clear();
@@ -58,6 +61,7 @@ void EventDispatcher::removeEventListenersForTarget(Node* target) {
 void EventDispatcher::removeAllEventListeners() {
     std::vector<EventListenerTouchOneByOne*> all;
     all.swap(listeners_);
+    listenersChanged_ = true;
     for (auto* l : all) {
         l->registered_ = false;
         l->target_ = nullptr;
@@ -94,16 +98,22 @@ uint32_t EventDispatcher::drawOrderOf(const Node* node) const {
 }
 
 void EventDispatcher::sortListeners() {
-    // Runs on every touch event, drags included: only reused buffers, and draw orders are kept
-    // just for the nodes that have listeners.
+    // Runs on every touch event, drags included, so it works the orders out again only when the scene graph,
+    // the running scene or the listeners changed; with reused buffers, and draw orders kept just for the
+    // nodes that have listeners.
+    Scene* scene = Director::getInstance()->getRunningScene();
+    if (scene && scene->isTransition()) scene = nullptr;
+    const uint64_t generation = Node::graphGeneration();
+    if (!listenersChanged_ && generation == sortedGeneration_ && scene == sortedScene_) return;
+    listenersChanged_ = false;
+    sortedGeneration_ = generation;
+    sortedScene_ = scene;
     targets_.clear();
     for (auto* l : listeners_)
         if (l->target_) targets_.push_back(l->target_);
     std::sort(targets_.begin(), targets_.end());
     targets_.erase(std::unique(targets_.begin(), targets_.end()), targets_.end());
     drawOrder_.clear();
-    Scene* scene = Director::getInstance()->getRunningScene();
-    if (scene && scene->isTransition()) scene = nullptr;
     uint32_t counter = 1;
     if (scene) assignDrawOrder(scene, counter);
     std::sort(drawOrder_.begin(), drawOrder_.end());

@@ -11,6 +11,7 @@
 namespace engine {
 
 class Node;
+class Scene;
 
 // Routes touches to listeners in scene-graph order: the node drawn on top is
 // asked first. Only nodes in the running scene receive touches.
@@ -69,6 +70,10 @@ private:
     std::vector<std::pair<const Node*, uint32_t>> drawOrder_;  // sorted by node
     std::vector<Ranked> ranked_;
     std::vector<EventListenerTouchOneByOne*> dispatchBuffer_;
+    // What the draw orders were worked out from; while all three hold, they are kept.
+    uint64_t sortedGeneration_ = 0;
+    const Scene* sortedScene_ = nullptr;
+    bool listenersChanged_ = true;
     bool enabled_ = true;
     TouchFilter filter_;
 };

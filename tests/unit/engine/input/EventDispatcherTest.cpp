@@ -5,6 +5,7 @@
 
 #include "engine/backends/headless/TouchScript.h"
 #include "engine/core/Node.h"
+#include "engine/core/Ref.h"
 #include "engine/input/EventDispatcher.h"
 #include "support/EngineFixture.h"
 
@@ -46,6 +47,61 @@ TEST_F(TouchRouting, TopMostNodeIsAskedFirstAndSwallowingStopsTheRest) {
     ed.touchMoved(1, {6, 6});
     ed.touchEnded(1, {6, 6});
     EXPECT_EQ(log, (std::vector<std::string>{"front:began", "front:moved", "front:ended"}));
+}
+
+// The order is worked out again only when the scene graph changes; every kind of change between two touches
+// must still reach it.
+TEST_F(TouchRouting, TheOrderFollowsEveryChangeOfTheSceneGraphBetweenTouches) {
+    engine::Scene* scene = runScene();
+    engine::Node* a = engine::Node::create();
+    engine::Node* b = engine::Node::create();
+    engine::Node* holder = engine::Node::create();
+    scene->addChild(a, 1);
+    scene->addChild(b, 2);
+    scene->addChild(holder, 0);
+    listen(a, "a", true, true);
+    listen(b, "b", true, true);
+    auto& ed = EventDispatcher::getInstance();
+    auto first = [&] {
+        log.clear();
+        ed.touchBegan(1, {0, 0});
+        ed.touchEnded(1, {0, 0});
+        return log.empty() ? std::string() : log.front();
+    };
+    EXPECT_EQ(first(), "b:began");
+    EXPECT_EQ(first(), "b:began") << "nothing changed";
+    a->setLocalZOrder(5);
+    EXPECT_EQ(first(), "a:began") << "a z-order change";
+    engine::RefPtr<engine::Node> keepA(a);
+    a->removeFromParentAndCleanup(false);  // kept with its listener, to be put back
+    EXPECT_EQ(first(), "b:began") << "a node taken out";
+    holder->addChild(a);
+    EXPECT_EQ(first(), "b:began") << "put back under a node drawn below b";
+    holder->setLocalZOrder(3);
+    EXPECT_EQ(first(), "a:began") << "its parent moved above b";
+    listen(holder, "holder", true, true);
+    EXPECT_EQ(first(), "a:began") << "a child is drawn over its parent";
+    engine::Node* top = engine::Node::create();
+    scene->addChild(top, 9);
+    listen(top, "top", true, true);
+    EXPECT_EQ(first(), "top:began") << "a new listener on a new node";
+}
+
+// A touch id that begins again without having ended (a lost "up") first ends the old touch as cancelled, so no
+// listener keeps a finger that is gone.
+TEST_F(TouchRouting, ATouchIdThatBeginsAgainCancelsItsOldTouchFirst) {
+    engine::Scene* scene = runScene();
+    engine::Node* n = engine::Node::create();
+    scene->addChild(n);
+    listen(n, "n", true, true);
+    auto& ed = EventDispatcher::getInstance();
+    ed.touchBegan(4, {1, 1});
+    ed.touchBegan(4, {9, 9});
+    ASSERT_NE(ed.findTouch(4), nullptr);
+    EXPECT_EQ(ed.findTouch(4)->getLocation(), engine::Vec2(9, 9));
+    ed.touchEnded(4, {9, 9});
+    EXPECT_EQ(log, (std::vector<std::string>{"n:began", "n:cancelled", "n:began", "n:ended"}));
+    EXPECT_EQ(ed.findTouch(4), nullptr);
 }
 
 TEST_F(TouchRouting, UnclaimedOrNonSwallowedTouchesFallThrough) {
