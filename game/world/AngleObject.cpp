@@ -1,10 +1,12 @@
 #include "game/world/AngleObject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "engine/render/DrawNode.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/SpriteFrameCache.h"
 #include "game/app/GameUtils.h"
 
 namespace kavro {
@@ -144,6 +146,7 @@ void AngleObject::initTexture(const std::string& prefix, char type, float height
     textureType = type;
     texturePrefix = prefix;
     textureSuffix = suffix;
+    rollFrames_.clear();
     shownFrame.assign(prefix);
     shownFrame.push_back('0');
     shownFrame += suffix;
@@ -181,10 +184,18 @@ int AngleObject::frameNumberFor(float r, bool separateLeft, bool* mirrored) {
 void AngleObject::updateTexture() {
     bool mirrored = false;
     int number = frameNumberFor(roll, separateLeftFrames, &mirrored);
-    shownFrame.assign(texturePrefix);
-    appendInt(shownFrame, number);
-    shownFrame += textureSuffix;
-    sprite->setSpriteFrame(shownFrame);
+    const size_t at = static_cast<size_t>(number);
+    if (at >= rollFrames_.size()) rollFrames_.resize(std::max(at + 1, 2 * rollFrames_.size()));
+    RollFrame& slot = rollFrames_[at];
+    if (!slot.looked) {
+        shownFrame.assign(texturePrefix);
+        appendInt(shownFrame, number);
+        shownFrame += textureSuffix;
+        slot.frame = engine::SpriteFrameCache::getInstance().getSpriteFrameByName(shownFrame);
+        slot.looked = true;
+    }
+    // A frame the atlas lacks leaves the one shown, as a lookup by name that fails does.
+    if (slot.frame && sprite->getSpriteFrame() != slot.frame.get()) sprite->setSpriteFrame(slot.frame.get());
     float sx = std::fabs(sprite->getScaleX());
     sprite->setScaleX(mirrored ? -sx : sx);
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "engine/core/Ref.h"
+#include "engine/render/SpriteFrame.h"
 #include "game/world/HpObject.h"
 
 namespace kavro {
@@ -76,6 +79,12 @@ protected:
 
     GameObject* comboLeader = nullptr;
     std::string shownFrame;  // reused so the frame name is not rebuilt into a new buffer every frame
+    // The roll frames by number, looked up by name once each: banking changes them every frame.
+    struct RollFrame {
+        bool looked = false;
+        engine::RefPtr<engine::SpriteFrame> frame;  // null: the atlas has no such frame
+    };
+    std::vector<RollFrame> rollFrames_;
 };
 
 }  // namespace kavro
