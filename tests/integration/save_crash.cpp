@@ -35,6 +35,8 @@ int trials() {
     m->loadUserData();
     m->playMode = 1;
     m->loadGameData();
+    // The last run may have died between a record and its counter: start from the record.
+    store.setIntegerForKey("savedVersion", m->bestScore.getVal());
     for (int v = m->bestScore.getVal() + 1;; ++v) {
         m->bestScore = v;
         for (int s = 0; s < GameModel::STAGE_COUNT; ++s) m->normalScores[static_cast<size_t>(s)] = v;
