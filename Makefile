@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 ARGS ?=
 SERVER_ARGS ?=
 
-.PHONY: play server test bench balance bootstrap build contact-sheet clean
+.PHONY: play server test bench balance bootstrap build contact-sheet clean fuzz
 
 bootstrap:
 	@bash scripts/bootstrap
@@ -34,6 +34,11 @@ test: bootstrap
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+# Every fuzz harness (tests/fuzz/) built with clang's libFuzzer and run for FUZZ_SECONDS each (default 30);
+# FUZZ_ONLY="layout plist" for some. Prints executions and crashes per harness.
+fuzz: bootstrap
+	@JOBS=$(JOBS) bash tests/fuzz/run.sh
 
 bench: bootstrap
 	cmake --preset release

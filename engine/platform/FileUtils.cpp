@@ -1,5 +1,10 @@
 #include "engine/platform/FileUtils.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -108,34 +113,96 @@ bool FileUtils::isDirectoryExist(const std::string& path) const {
     return !full.empty() && fs::is_directory(fs::path(full), ec);
 }
 
-bool FileUtils::readFile(const std::string& name, std::string& out, std::string* error) const {
+namespace {
+
+// Opens without blocking (a FIFO with no writer would wait for ever) and keeps the descriptor only for a
+// regular file. -1 with `error` set otherwise.
+int openRegular(const std::string& path, struct stat& info, std::string* error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (error) *error = "cannot open '" + path + "': " + std::strerror(errno);
+        return -1;
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (error)
+            *error = "cannot read '" + path +
+                     "': " + (S_ISDIR(info.st_mode) ? "it is a directory" : "it is not a regular file");
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Reads until end of file or `limit` bytes; true at end of file.
+bool readUpTo(int fd, size_t limit, std::string& out, bool& ended) {
+    ended = false;
+    char buf[65536];
+    while (out.size() < limit) {
+        size_t want = std::min(sizeof buf, limit - out.size());
+        ssize_t n = ::read(fd, buf, want);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            ended = true;
+            return true;
+        }
+        out.append(buf, static_cast<size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool FileUtils::readRegularFile(const std::string& path, std::string& out, std::string* error, size_t maxBytes) {
+    out.clear();
+    struct stat info {};
+    int fd = openRegular(path, info, error);
+    if (fd < 0) return false;
+    const auto tooLarge = [&](uint64_t size) {
+        if (error)
+            *error = "cannot read '" + path + "': " + std::to_string(size) + " bytes is more than the limit of " +
+                     std::to_string(maxBytes);
+        out.clear();
+        ::close(fd);
+        return false;
+    };
+    if (static_cast<uint64_t>(info.st_size) > maxBytes) return tooLarge(static_cast<uint64_t>(info.st_size));
+    out.reserve(static_cast<size_t>(info.st_size));
+    bool ended = false;
+    // One byte past the limit tells a file that grew while read from one that fits.
+    if (!readUpTo(fd, maxBytes + 1, out, ended)) {
+        if (error) *error = "cannot read '" + path + "': " + std::strerror(errno);
+        out.clear();
+        ::close(fd);
+        return false;
+    }
+    if (!ended && out.size() > maxBytes) return tooLarge(out.size());
+    ::close(fd);
+    return true;
+}
+
+bool FileUtils::readFileHead(const std::string& path, size_t count, std::string& out, std::string* error) {
+    out.clear();
+    struct stat info {};
+    int fd = openRegular(path, info, error);
+    if (fd < 0) return false;
+    bool ended = false;
+    bool ok = readUpTo(fd, count, out, ended);
+    if (!ok && error) *error = "cannot read '" + path + "': " + std::strerror(errno);
+    ::close(fd);
+    return ok;
+}
+
+bool FileUtils::readFile(const std::string& name, std::string& out, std::string* error, size_t maxBytes) const {
     out.clear();
     std::string full = fullPathForFilename(name);
     if (full.empty()) {
         if (error) *error = "cannot find '" + name + "'";
         return false;
     }
-    std::error_code ec;
-    if (fs::is_directory(fs::path(full), ec)) {
-        if (error) *error = "cannot read '" + full + "': it is a directory";
-        return false;
-    }
-    FILE* f = std::fopen(full.c_str(), "rb");
-    if (!f) {
-        if (error) *error = "cannot open '" + full + "': " + std::strerror(errno);
-        return false;
-    }
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) {
-        out.clear();
-        if (error) *error = "cannot read '" + full + "'";
-        return false;
-    }
-    return true;
+    return readRegularFile(full, out, error, maxBytes);
 }
 
 std::string FileUtils::getStringFromFile(const std::string& name) const {

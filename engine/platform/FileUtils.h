@@ -29,10 +29,20 @@ public:
     bool isFileExist(const std::string& name) const;
     bool isDirectoryExist(const std::string& path) const;
 
+    // What readFile() takes at most: no asset comes near it, and a file that never ends (a device, a pipe)
+    // is refused before it fills memory.
+    static constexpr size_t kMaxReadBytes = 64u << 20;
+
     // "" on failure (missing, unreadable); use readFile() to know why.
     std::string getStringFromFile(const std::string& name) const;
-    // On failure returns false and, if `error` is given, one line naming the file.
-    bool readFile(const std::string& name, std::string& out, std::string* error) const;
+    // On failure returns false and, if `error` is given, one line naming the file. Only regular files are
+    // read (a pipe or a device would block or never end), and none larger than `maxBytes`.
+    bool readFile(const std::string& name, std::string& out, std::string* error, size_t maxBytes = kMaxReadBytes) const;
+    // The same for a path taken as it is (no search paths): files named on the command line.
+    static bool readRegularFile(const std::string& path, std::string& out, std::string* error,
+                                size_t maxBytes = kMaxReadBytes);
+    // Up to `count` bytes from the start of a regular file; fewer when it is shorter.
+    static bool readFileHead(const std::string& path, size_t count, std::string& out, std::string* error);
     // Empty on failure.
     std::vector<uint8_t> getDataFromFile(const std::string& name) const;
 

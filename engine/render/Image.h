@@ -6,12 +6,18 @@
 
 namespace engine {
 
-// Decoded RGBA8 pixels, top row first.
+// Decoded RGBA8 pixels, top row first. Pictures are PNG or JPEG, decoded as the format their name says whatever
+// their bytes look like, and never larger than the limits below.
 class Image {
 public:
+    static constexpr uint32_t kMaxSide = 1u << 15;
+    static constexpr uint32_t kMaxPixels = 1u << 26;  // 256 MB of RGBA; our largest sheet is 4 Mpx
+
+    // Only a regular file named .png, .jpg or .jpeg.
     bool loadFile(const std::string& path, std::string& error);
-    // Only the size, from a PNG's header (other formats are decoded); no pixels.
+    // Only the size, from the PNG's header; no pixels.
     bool loadSize(const std::string& path, std::string& error);
+    // PNG or JPEG bytes, told apart by their signature.
     bool loadMemory(const uint8_t* data, size_t size, std::string& error);
     void assign(int width, int height, std::vector<uint8_t> rgba);
 

@@ -117,7 +117,13 @@ bool parsePlist(const std::string& xml, const std::string& source, std::vector<P
     if (metaIt != top.end()) {
         auto meta = dictEntries(metaIt->second);
         float f = 0.f;
-        if (meta.count("format") && r.number(meta, "format", f)) format = static_cast<int>(f);
+        if (meta.count("format") && r.number(meta, "format", f)) {
+            // Checked as a number first: a cast of a value outside int's range is undefined.
+            if (f < 0.f || f > 3.f || f != std::floor(f))
+                r.fail("unsupported format " + std::string(meta["format"].child_value()));
+            else
+                format = static_cast<int>(f);
+        }
         auto tex = meta.find("textureFileName");
         if (tex == meta.end()) tex = meta.find("realTextureFileName");
         if (tex != meta.end()) textureName = tex->second.child_value();

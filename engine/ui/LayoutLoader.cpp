@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Director.h"
 #include "engine/platform/FileUtils.h"
@@ -388,6 +390,19 @@ void Builder::applyTitle(Button* button, const json& j) {
     if (text) button->setTitleText(string(*text, "titleText"));
 }
 
+// Walks with a stack of its own: a recursive walk is what deep nesting breaks.
+bool nestedWithin(const json& doc, size_t limit) {
+    std::vector<std::pair<const json*, size_t>> open{{&doc, 1}};
+    while (!open.empty()) {
+        auto [node, depth] = open.back();
+        open.pop_back();
+        if (!node->is_structured()) continue;
+        if (depth > limit) return false;
+        for (const json& child : *node) open.emplace_back(&child, depth + 1);
+    }
+    return true;
+}
+
 void reportError(const std::string& line, LayoutLoader::Report& report) {
     std::fprintf(stderr, "%s\n", line.c_str());
     report.error = line;
@@ -426,6 +441,10 @@ Node* LayoutLoader::loadFromString(const std::string& text, const std::string& s
     json doc = json::parse(text, nullptr, false);
     if (doc.is_discarded()) {
         reportError("layout: " + sourceName + ": not valid JSON", out);
+        return nullptr;
+    }
+    if (!nestedWithin(doc, MAX_DEPTH)) {
+        reportError("layout: " + sourceName + ": nested deeper than " + std::to_string(MAX_DEPTH) + " levels", out);
         return nullptr;
     }
     if (!doc.is_object() || !doc.contains("root") || !doc["root"].is_object()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@ namespace engine::ui {
 // widget; pictures that are not loaded yet are only warnings.
 class LayoutLoader {
 public:
+    // Deepest JSON nesting a layout may have (ours reach 17). The builder and the node tree recurse, so a
+    // deeper file is refused before either sees it.
+    static constexpr size_t MAX_DEPTH = 64;
+
     struct Report {
         std::string error;                  // empty when the load succeeded
         std::vector<std::string> warnings;  // one line each

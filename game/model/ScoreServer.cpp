@@ -132,8 +132,12 @@ namespace {
 
 using ResponseHook = std::function<void(const engine::HttpResponse&)>;
 
+// Reports and leaderboard requests go in lanes of their own, so a hanging leaderboard never holds a report back.
+constexpr int REPORT_LANE = 0;
+constexpr int LEADERBOARD_LANE = 1;
+
 // False when the request could not be sent at all (then nothing is called back).
-bool sendScoreRequest(const GameModel& model, const char* path, const char* tag, const std::string& message,
+bool sendScoreRequest(const GameModel& model, const char* path, const char* tag, int lane, const std::string& message,
                       std::string noReplyText, GameModel::ScoreCallback callback, ResponseHook onResponse = {}) {
     const std::string server = model.scoreServerName();
     if (!isHttpAddress(model.scoreServerAddress)) {
@@ -154,19 +158,28 @@ bool sendScoreRequest(const GameModel& model, const char* path, const char* tag,
     request.url = address + path;
     request.body = std::move(body);
     request.tag = tag;
+    request.lane = lane;
     request.timeoutSeconds = model.scoreServerTimeout;
     request.callback = [server, address, noReplyText = std::move(noReplyText), callback = std::move(callback),
                         onResponse = std::move(onResponse)](const engine::HttpResponse& response) {
         if (onResponse) onResponse(response);
-        if (!response.succeed && response.responseData.empty()) {
+        if (!response.succeed) {
             // The reason may quote the address; never with a user name or password in it.
             std::string why = response.errorBuffer.empty() ? "no body" : response.errorBuffer;
             if (address != server) {
                 for (size_t at = why.find(address); at != std::string::npos; at = why.find(address, at + 1))
                     why.replace(at, address.size(), server);
             }
-            std::fprintf(stderr, "brontel: score server %s: %s got no reply (%s)\n", server.c_str(),
-                         response.tag.c_str(), why.c_str());
+            // A body that came with an error status is the server's or a proxy's error page, not a reply: a
+            // leaderboard read from a 500 would be shown as the board.
+            if (response.responseCode != 0)
+                std::fprintf(stderr, "brontel: score server %s: %s failed (%s); its body is not read as a reply\n",
+                             server.c_str(), response.tag.c_str(), why.c_str());
+            else
+                std::fprintf(stderr, "brontel: score server %s: %s got no reply (%s)\n", server.c_str(),
+                             response.tag.c_str(), why.c_str());
+            if (callback) callback(noReplyText);
+            return;
         }
         if (!callback) return;
         const std::vector<char>& data = response.responseData;
@@ -255,8 +268,8 @@ void sendKept(GameModel& model, std::map<std::string, std::string>& inFlight, co
             writePending(pending);
         }
     };
-    if (sendScoreRequest(model, GameModel::SCORE_PATH, GameModel::SCORE_TAG, message, GameModel::SCORE_NO_REPLY,
-                         std::move(callback), std::move(onResponse))) {
+    if (sendScoreRequest(model, GameModel::SCORE_PATH, GameModel::SCORE_TAG, REPORT_LANE, message,
+                         GameModel::SCORE_NO_REPLY, std::move(callback), std::move(onResponse))) {
         inFlight[key] = message;
     } else if (GameModel::scoreRequestBody(message).empty()) {
         // It can never be sent: keeping it would only say so again at every exchange.
@@ -292,7 +305,8 @@ void GameModel::saveScore(ScoreCallback callback) {
 void GameModel::loadAndroidHighScore(ScoreCallback callback) {
     // Kept reports go first, so that the board asked for next can hold them.
     sendPendingScoreReports();
-    sendScoreRequest(*this, HIGH_SCORE_PATH, HIGH_SCORE_TAG, highScoreMessage(), std::string(), std::move(callback));
+    sendScoreRequest(*this, HIGH_SCORE_PATH, HIGH_SCORE_TAG, LEADERBOARD_LANE, highScoreMessage(), std::string(),
+                     std::move(callback));
 }
 
 void GameModel::showHighScore(int timeType, const std::vector<ScoreItemData>& rows) {

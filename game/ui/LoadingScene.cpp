@@ -1,7 +1,10 @@
 #include "game/ui/LoadingScene.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/core/Director.h"
 #include "engine/platform/Application.h"
@@ -49,6 +52,7 @@ struct LoadingScene::Worker {
     std::condition_variable changed;
     State state = SCHEDULED;
     uint32_t timerId = 0;
+    bool stalled = false;  // a headless frame gave up waiting for it
 };
 
 std::vector<std::shared_ptr<LoadingScene::Worker>>& LoadingScene::workers() {
@@ -56,14 +60,26 @@ std::vector<std::shared_ptr<LoadingScene::Worker>>& LoadingScene::workers() {
     return list;
 }
 
-void LoadingScene::finish(Worker& worker) {
+bool LoadingScene::finish(Worker& worker) {
     std::unique_lock<std::mutex> lock(worker.mutex);
     if (worker.state == Worker::SCHEDULED) worker.state = Worker::CANCELLED;
-    worker.changed.wait(lock, [&worker] { return worker.state != Worker::RUNNING; });
+    if (worker.stalled) return worker.state != Worker::RUNNING;
+    return worker.changed.wait_for(lock, std::chrono::duration<float>(WORKER_WAIT_LIMIT),
+                                   [&worker] { return worker.state != Worker::RUNNING; });
 }
 
 void LoadingScene::finishWorkers() {
-    for (const std::shared_ptr<Worker>& worker : workers()) finish(*worker);
+    for (const std::shared_ptr<Worker>& worker : workers()) {
+        if (finish(*worker)) continue;
+        // It still uses the model, the sound manager and the store: tearing them down under it would crash, and
+        // waiting on would never end (a read that blocks). Nothing of the player's is written by then.
+        std::fprintf(stderr,
+                     "brontel: the start-up load is still running after %.0f s (a file that blocks?); quitting "
+                     "without waiting for it\n",
+                     static_cast<double>(WORKER_WAIT_LIMIT));
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
     workers().clear();
 }
 
@@ -265,8 +281,17 @@ void LoadingScene::update(float dt) {
         // The worker's timer has no delay: once it is no longer free it has fired and its thread runs.
         if (worker_ && !kcom::KTimerManager::getInstance()->isFree(worker_->timerId)) {
             std::unique_lock<std::mutex> lock(worker_->mutex);
-            worker_->changed.wait(
-                lock, [this] { return worker_->state == Worker::DONE || worker_->state == Worker::CANCELLED; });
+            const bool over = worker_->stalled ||
+                              worker_->changed.wait_for(lock, std::chrono::duration<float>(WORKER_WAIT_LIMIT), [this] {
+                                  return worker_->state == Worker::DONE || worker_->state == Worker::CANCELLED;
+                              });
+            if (!over) {
+                // The run could never go on: it ends, saying why, instead of waiting for ever.
+                worker_->stalled = true;
+                std::fprintf(stderr, "brontel: the start-up load has not finished after %.0f s; the run ends\n",
+                             static_cast<double>(WORKER_WAIT_LIMIT));
+                engine::Director::getInstance()->end();
+            }
         }
     }
     if (loadingIcon) loadingIcon->setRotation(loadingIcon->getRotation() + dt * ICON_SPIN);

@@ -47,8 +47,13 @@ public:
     static LoadingScene* create();
     ~LoadingScene() override;
 
+    // Wall-clock seconds any wait for the start-up worker lasts at most (it reads files and opens the store,
+    // which take milliseconds).
+    static constexpr float WORKER_WAIT_LIMIT = 30.f;
+
     // Shutdown: a start-up worker that has not begun never will, one that runs is waited for, so the sound
-    // manager, the model and the store are not torn down under it. Main thread.
+    // manager, the model and the store are not torn down under it. Past WORKER_WAIT_LIMIT the process ends
+    // at once with a message instead. Main thread.
     static void finishWorkers();
 
     // Covers `target` with the menu background `bg` (GameUtils::expandSize) and centres it whatever its anchor.
@@ -115,7 +120,8 @@ private:
     };
     struct Worker;
     static void report(Progress& progress);
-    static void finish(Worker& worker);
+    // True once the worker is not running; false when it still ran at the time limit.
+    static bool finish(Worker& worker);
     // Start-up workers not yet known to be over. Main thread only.
     static std::vector<std::shared_ptr<Worker>>& workers();
 

@@ -121,11 +121,12 @@ public:
                 std::lock_guard<std::mutex> lock(mutex);
                 seen.push_back(s);
             }
-            for (int waited = 0; (waited < delayMs || holding) && !stopping; waited += 10)
+            const bool board = req.path == "/high_score.php";
+            for (int waited = 0; (waited < delayMs || holding || (board && holdingBoards)) && !stopping; waited += 10)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             std::lock_guard<std::mutex> lock(mutex);
             res.set_content(req.path == "/score.php" ? scoreReply : highScoreReply, "application/json");
-            if (req.path == "/score.php") res.status = scoreStatus;
+            res.status = board ? highScoreStatus.load() : scoreStatus.load();
         };
         server.Post("/score.php", handle);
         server.Post("/high_score.php", handle);
@@ -152,8 +153,11 @@ public:
     std::atomic<int> delayMs{0};
     // The HTTP status of report replies.
     std::atomic<int> scoreStatus{200};
+    std::atomic<int> highScoreStatus{200};
     // While set, every answer waits.
     std::atomic<bool> holding{false};
+    // While set, leaderboard answers wait.
+    std::atomic<bool> holdingBoards{false};
 
 private:
     httplib::Server server;
@@ -278,6 +282,35 @@ TEST_F(ScoreServerExchange, RepliesAreReadAsText) {
         EXPECT_TRUE(report[0] == c.report) << report[0].substr(0, 40);
         EXPECT_TRUE(board[0] == c.leaderboard) << board[0].substr(0, 40);
     }
+}
+
+// An error page is no reply, whatever its body: a leaderboard read from a 500 would be shown as the board.
+TEST_F(ScoreServerExchange, AnErrorStatusIsAFailureEvenWithABody) {
+    host.setReplies("ok", leaderboard(3, GameModel::getInstance()->getUserId(), 1));
+    for (int status : {404, 500, 503}) {
+        SCOPED_TRACE(status);
+        host.scoreStatus = status;
+        host.highScoreStatus = status;
+        std::vector<std::string> report, board;
+        GameModel::getInstance()->saveScore([&report](const std::string& t) { report.push_back(t); });
+        GameModel::getInstance()->loadAndroidHighScore([&board](const std::string& t) { board.push_back(t); });
+        ASSERT_TRUE(pumpUntil([&] { return !report.empty() && !board.empty(); }));
+        EXPECT_EQ(report, std::vector<std::string>{GameModel::SCORE_NO_REPLY});
+        EXPECT_EQ(board, std::vector<std::string>{""});
+    }
+}
+
+TEST_F(ScoreServerExchange, HangingLeaderboardsDoNotHoldAReportBack) {
+    host.holdingBoards = true;
+    int boards = 0;
+    for (int i = 0; i < 3; ++i)
+        GameModel::getInstance()->loadAndroidHighScore([&boards](const std::string&) { ++boards; });
+    std::vector<std::string> report;
+    GameModel::getInstance()->saveScore([&report](const std::string& t) { report.push_back(t); });
+    EXPECT_TRUE(pumpUntil([&] { return !report.empty(); }));
+    EXPECT_EQ(report, std::vector<std::string>{"ok"});
+    EXPECT_EQ(boards, 0) << "still held";
+    host.holdingBoards = false;
 }
 
 TEST_F(ScoreServerExchange, LeaderboardIsFetchedAndShown) {

@@ -1,20 +1,19 @@
 #include "engine/backends/headless/TouchScript.h"
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
+
+#include "engine/platform/FileUtils.h"
 
 namespace engine {
 
 bool TouchScript::loadFile(const std::string& path, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = "cannot read touch script " + path;
+    std::string text, why;
+    if (!FileUtils::readRegularFile(path, text, &why, MAX_SCRIPT_BYTES)) {
+        error = "cannot read touch script " + path + " (" + why + ")";
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return parse(ss.str(), path, error);
+    return parse(text, path, error);
 }
 
 bool TouchScript::parse(const std::string& text, const std::string& sourceName, std::string& error) {

@@ -21,6 +21,9 @@ struct ScriptedTouch {
 
 class TouchScript {
 public:
+    // A script of an hour's touches on every frame is well under this.
+    static constexpr size_t MAX_SCRIPT_BYTES = 16u << 20;
+
     // False with a message naming the file and line on a malformed script.
     bool loadFile(const std::string& path, std::string& error);
     bool parse(const std::string& text, const std::string& sourceName, std::string& error);

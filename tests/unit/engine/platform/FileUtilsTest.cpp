@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -161,6 +162,49 @@ TEST_F(FileUtilsTest, ReadsStayConsistentWhileSearchPathsChange) {
     stop = true;
     for (auto& t : readers) t.join();
     EXPECT_EQ(bad.load(), 0);
+}
+
+// A pipe nobody writes, a device that never ends, a device that is empty: none is a file to read, and none may
+// block the reader or fill its memory.
+TEST_F(FileUtilsTest, OnlyRegularFilesAreRead) {
+    ASSERT_EQ(mkfifo(a.file("pipe.json").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", a.file("zero.json"));
+    std::filesystem::create_symlink("/dev/null", a.file("null.json"));
+    fu.setSearchPaths({a.path()});
+    for (const char* name : {"pipe.json", "zero.json", "null.json"}) {
+        SCOPED_TRACE(name);
+        std::string out = "stale", error;
+        EXPECT_FALSE(fu.readFile(name, out, &error));
+        EXPECT_EQ(out, "");
+        EXPECT_NE(error.find(a.file(name)), std::string::npos) << error;
+        EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+        EXPECT_FALSE(FileUtils::readRegularFile(a.file(name), out, &error));
+        EXPECT_FALSE(FileUtils::readFileHead(a.file(name), 8, out, &error));
+    }
+}
+
+TEST_F(FileUtilsTest, SizeIsCheckedBeforeReading) {
+    a.write("ten.txt", std::string("0123456789"));
+    fu.setSearchPaths({a.path()});
+    struct Case {
+        size_t limit;
+        bool read;
+    };
+    for (const Case& c : {Case{10, true}, Case{9, false}, Case{0, false}}) {
+        SCOPED_TRACE(c.limit);
+        std::string out, error;
+        EXPECT_EQ(fu.readFile("ten.txt", out, &error, c.limit), c.read) << error;
+        EXPECT_EQ(out, c.read ? "0123456789" : "");
+        if (!c.read) {
+            EXPECT_NE(error.find("10 bytes is more than the limit of " + std::to_string(c.limit)), std::string::npos)
+                << error;
+        }
+    }
+    std::string head, error;
+    EXPECT_TRUE(FileUtils::readFileHead(a.file("ten.txt"), 4, head, &error)) << error;
+    EXPECT_EQ(head, "0123");
+    EXPECT_TRUE(FileUtils::readFileHead(a.file("ten.txt"), 40, head, &error)) << error;
+    EXPECT_EQ(head, "0123456789");
 }
 
 }  // namespace

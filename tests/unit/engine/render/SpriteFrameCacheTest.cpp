@@ -147,6 +147,10 @@ TEST_F(PlistReading, MalformedFilesAreRejectedWithOneLineNamingTheFile) {
         {"word for a number", plist("<key>b</key><dict><key>x</key><string>zero</string></dict>", meta(0)),
          "\"x\" is not a number"},
         {"future format", plist(good, meta(7)), "unsupported format 7"},
+        {"format beyond any int", plist(good, "<key>format</key><real>1e30</real>"), "unsupported format 1e30"},
+        {"negative format", plist(good, "<key>format</key><integer>-3000000000</integer>"),
+         "unsupported format -3000000000"},
+        {"fractional format", plist(good, "<key>format</key><real>2.5</real>"), "unsupported format 2.5"},
         {"missing texture", plist(good, meta(3, "elsewhere.png")), "texture 'elsewhere.png' not found"},
     };
     for (const BadCase& c : cases) {

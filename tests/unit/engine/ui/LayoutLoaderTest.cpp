@@ -272,6 +272,30 @@ TEST_F(LayoutLoading, BadFilesGiveNullAndOneLineNamingTheFileAndWidget) {
     }
 }
 
+// Each widget level is two levels of JSON: the widget object and its "children" array.
+std::string nestedNodes(size_t levels) {
+    std::string open, close;
+    for (size_t i = 0; i < levels; ++i) {
+        open += R"({"type": "Node", "children": [)";
+        close += "]}";
+    }
+    return R"({"root": )" + open + R"({"type": "Node", "name": "leaf"})" + close + "}";
+}
+
+TEST_F(LayoutLoading, NestingIsLimitedBeforeAnyWidgetIsBuilt) {
+    const size_t fits = (LayoutLoader::MAX_DEPTH - 2) / 2;
+    engine::Node* deep = LayoutLoader::loadFromString(nestedNodes(fits), "layouts/Deep.json", &report);
+    ASSERT_NE(deep, nullptr) << report.error;
+    EXPECT_NE(engine::ui::Helper::seekWidgetByName(deep, "leaf"), nullptr);
+
+    for (size_t levels : {fits + 1, size_t{20000}}) {
+        SCOPED_TRACE(levels);
+        EXPECT_EQ(LayoutLoader::loadFromString(nestedNodes(levels), "layouts/Deep.json", &report), nullptr);
+        EXPECT_NE(report.error.find("layouts/Deep.json: nested deeper than 64 levels"), std::string::npos)
+            << report.error;
+    }
+}
+
 TEST_F(LayoutLoading, FilesThatCannotBeReadOrParsedNameTheirPath) {
     EXPECT_EQ(LayoutLoader::load("NoSuchScene.csb", &report), nullptr);
     EXPECT_NE(report.error.find("layouts/NoSuchScene.json"), std::string::npos) << report.error;
