@@ -395,7 +395,7 @@ bool GameObject::visitContacts(float dt) {
         if (o == this || o->collisionKind == COLLIDE_PROJECTILE || o->team == TEAM_NEUTRAL || o->team == team) continue;
         // An enemy body never decides its contact with a player-side body: the latter's update does.
         if (collisionKind == COLLIDE_BODY && o->collisionKind == COLLIDE_BODY && o->team == TEAM_PLAYER) continue;
-        if (!o->active) continue;
+        if (!o->active || !o->isPlaced()) continue;
 
         kcom::KPoint* contact = checkHit(o);
         if (!contact) continue;

@@ -83,6 +83,9 @@ public:
     void updateRandomExplodeAnim(float dt);
     // Any part of screenRect on the screen (components never are).
     bool isOnScreen() const;
+    // On its path or seen on screen. Until then it sits where it was made or parked (the origin when new, off
+    // screen when it comes from a pool), so nothing may hit it there.
+    bool isPlaced() const { return inScene || currentStep; }
 
     engine::Sprite* getSprite() const { return sprite; }
     engine::Node* getEffectNode() const { return effectNode; }

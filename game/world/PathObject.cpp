@@ -510,8 +510,10 @@ void PathObject::runBezier(float dt, LinearMoveData* step) {
 }
 
 void PathObject::onEnter() {
-    Node::onEnter();
+    // Before the children enter: a body that comes back from a pool with its turrets on it must still move
+    // before they fire, as a new one does, whose turrets are added once it is in the scene.
     scheduleUpdate();
+    Node::onEnter();
 }
 
 void PathObject::onExit() {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Ref.h"
 #include "engine/render/SpriteFrame.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/render/Texture.h"
@@ -14,6 +15,7 @@
 #include "game/combat/GameComponent.h"
 #include "game/combat/KBulletInfo.h"
 #include "game/world/AngleObject.h"
+#include "game/world/GameLayers.h"
 #include "game/world/GameScene.h"
 #include "game/world/KGameTask.h"
 #include "game/world/KRect.h"
@@ -323,6 +325,51 @@ TEST_F(TurretTest, PoolResetStopsTheTurretButKeepsItATurret) {
     const int start = shotsSoFar();
     step(20, DT);
     EXPECT_EQ(shotsSoFar(), start);
+}
+
+// A new carrier gets its turret once it is in the scene; one back from the pool re-enters with its turret on it.
+// Either way the carrier moves first and each shot leaves from where the turret is drawn in that frame.
+TEST_F(TurretTest, AReusedCarrierFiresFromWhereItIsAsANewOneDoes) {
+    const float H = kavro::GameUtils::SCREEN_H;
+    GameObject* c = carrier(GameObject::TEAM_ENEMY, {540.f, 1500.f});
+    engine::RefPtr<GameObject> keep(c);
+    GameComponent* gun = turretOn(c);
+    for (bool reused : {false, true}) {
+        SCOPED_TRACE(reused ? "back from the pool" : "new");
+        if (reused) {
+            c->hasDestroyAnim = false;
+            c->destroy();
+            step(1, DT);
+            ASSERT_EQ(c->getParent(), nullptr);
+            c->resetForInGamePool();
+            scene()->addToScene(c, airLayer(), kavro::AIR_LAYERS);
+            c->team = GameObject::TEAM_ENEMY;
+            c->inScene = true;
+        }
+        auto* line = kavro::LinearMoveData::create();
+        line->hasStartPos = true;
+        line->startPos = {540.f, 1500.f};
+        line->endPos = {540.f, 500.f};
+        line->speed = 0.3f * H;
+        c->setMoveDatas({line});
+        c->startMoving();
+        gun->startFireBullet(spec(3.f, -1, 0.f, 0.5f * DT));
+        int shots = 0;
+        for (int f = 0; f < 5; ++f) {
+            const int before = shotsSoFar();
+            step(1, DT);
+            for (Bullet* b : madeSince(before)) {
+                ++shots;
+                ASSERT_EQ(b->moveDatas.size(), 1u);
+                const Vec2 from = b->moveDatas[0]->startPos;
+                const Vec2 muzzle = kavro::GameUtils::convertGameObjectToWorldSpace(Vec2(), gun);
+                EXPECT_NEAR(from.x, muzzle.x, 1e-3f) << "frame " << f;
+                EXPECT_NEAR(from.y, muzzle.y, 1e-3f) << "frame " << f;
+            }
+        }
+        EXPECT_GE(shots, 4);
+        EXPECT_LT(c->getPositionY(), 1500.f - 3.f * DT * line->speed);
+    }
 }
 
 // --- fire tasks -----------------------------------------------------------------------

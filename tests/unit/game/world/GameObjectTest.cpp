@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/backends/headless/HeadlessAudio.h"
+#include "engine/core/Ref.h"
 #include "engine/platform/AudioEngine.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Sprite.h"
@@ -397,6 +398,49 @@ TEST_F(GameObjectTest, OffScreenObjectsDoNotCollide) {
     shot->inScene = false;
     step(1);
     EXPECT_FLOAT_EQ(o->hp, 100.f);
+}
+
+// A new object sits at the origin until its path begins, a reused one where the pool parked it: neither place is
+// on the battlefield, so a shot passing over it must not hit it there.
+TEST_F(GameObjectTest, AnObjectIsHitOnlyOnceItIsOnItsPathOrOnScreen) {
+    struct Case {
+        const char* what;
+        bool onPath;
+        bool inScene;
+        bool hit;
+    };
+    const Case cases[] = {
+        {"made, not yet on its path", false, false, false},
+        {"on its path, not yet seen on screen", true, false, true},
+        {"seen on screen, no path", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameObject* o = fighter(2, 2, {100.f, 100.f});
+        square(o, 100.f);
+        o->inScene = c.inScene;
+        if (c.onPath) {
+            auto* line = kavro::LinearMoveData::create();
+            line->hasStartPos = true;
+            line->startPos = {100.f, 100.f};
+            line->endPos = {100.f, 200.f};
+            line->speed = 1.f;
+            o->setMoveDatas({line});
+            o->startMoving();
+        }
+        // Made after the target, so the target's own update (which begins its path) comes first.
+        GameObject* shot = fighter(1, 1, {100.f, 100.f}, 1.f);
+        shot->contactDamage = 10;
+        engine::RefPtr<GameObject> keep(shot);
+        step(1);
+        EXPECT_FLOAT_EQ(o->hp, c.hit ? 90.f : 100.f);
+        EXPECT_EQ(shot->active, !c.hit);
+        // A shot that hit asked to be removed: let that happen before the next case's objects are made.
+        world().flush();
+        o->removeFromParent();
+        shot->removeFromParent();
+        world().objects.clear();
+    }
 }
 
 TEST_F(GameObjectTest, BodyContactIsDecidedByThePlayerSideBody) {
