@@ -9,6 +9,10 @@
 #include <system_error>
 #include <vector>
 
+#include "app/AssetDirs.h"
+#include "app/BackendChoice.h"
+#include "app/GameFingerPlaces.h"
+#include "engine/backends/desktop/DesktopBackend.h"
 #include "engine/backends/headless/TouchScript.h"
 #include "engine/core/Director.h"
 #include "engine/platform/Backend.h"
@@ -26,24 +30,11 @@
 #include "game/replay/ReplayRecorder.h"
 #include "game/replay/ReplayShelf.h"
 
-#ifndef BRONTEL_DEFAULT_ASSET_DIRS
-#define BRONTEL_DEFAULT_ASSET_DIRS ""
+#ifndef BRONTEL_VERSION
+#define BRONTEL_VERSION "unknown"
 #endif
 
 namespace {
-
-void appendPathList(const std::string& list, std::vector<std::string>& out) {
-    size_t start = 0;
-    while (start <= list.size()) {
-        const size_t end = list.find(':', start);
-        const std::string part = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        bool known = part.empty();
-        for (const std::string& p : out) known = known || p == part;
-        if (!known) out.push_back(part);
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-}
 
 std::string defaultDataDir() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -103,16 +94,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (opt.help) {
-        std::fputs(kavro::launchUsage(), stdout);
+        std::fputs(kavro::launchUsage().c_str(), stdout);
+        return 0;
+    }
+    if (opt.version) {
+        std::printf("brontel %s\n", BRONTEL_VERSION);
         return 0;
     }
     if (!opt.screenshot.empty() && opt.headless)
         std::fprintf(stderr, "brontel: --screenshot is ignored with --headless (no pixels)\n");
 
-    std::vector<std::string> searchPaths = opt.assets;
-    if (const char* env = std::getenv("BRONTEL_ASSETS")) appendPathList(env, searchPaths);
-    appendPathList(BRONTEL_DEFAULT_ASSET_DIRS, searchPaths);
-    engine::FileUtils::getInstance().setSearchPaths(searchPaths);
+    engine::FileUtils::getInstance().setSearchPaths(kavro::assetSearchPath(opt.assets, kavro::executableDir()));
 
     // A replay is checked before anything starts: one line and exit 2 for a file that cannot be played here.
     std::unique_ptr<kavro::ReplayPlayer> player;
@@ -142,17 +134,19 @@ int main(int argc, char** argv) {
         engine::KeyValueStore::getInstance().open(dataDir, nullptr);
     }
 
-    std::unique_ptr<engine::Backend> backend = engine::createBackend(opt.headless ? "headless" : "desktop");
-    if (!backend) {
-        std::fprintf(stderr, "brontel: no backend available\n");
-        return 1;
-    }
+    engine::DesktopBackend* desktop = nullptr;
+    std::unique_ptr<engine::Backend> backend = kavro::makeBackend(opt.headless, &desktop);
+    // Keys and pads play a finger of their own, but not over the pilot's or a replay's touches.
+    kavro::GameFingerPlaces fingerPlaces;
+    if (desktop && opt.autoplay.empty() && !player) desktop->setFingerPlaces(&fingerPlaces);
     if (opt.dt > 0.f && !backend->isHeadless())
         backend = std::make_unique<FixedStepBackend>(std::move(backend), opt.dt);
 
     engine::BackendConfig config;
     if (opt.dt > 0.f) config.fixedFrameTime = opt.dt;
     config.touchScriptPath = opt.touchScript;
+    config.fullscreen = opt.fullscreen;
+    config.iconFile = engine::FileUtils::getInstance().fullPathForFilename("icons/brontel_128.png");
     if (player) {
         // The design width follows the window's shape: a headless window of the recorded shape gives it back.
         const float width = player->replay().screenWidth;

@@ -23,13 +23,18 @@ struct BackendConfig {
     int windowWidth = 540;  // pixels; portrait by default
     int windowHeight = 960;
     bool resizable = true;
+    bool fullscreen = false;  // desktop: start in a borderless fullscreen window
+    // Desktop: shrink the window (keeping its shape) until it fits the display's usable area.
+    bool fitToDisplay = true;
+    bool vsync = true;                  // desktop: wait for the display's refresh (adaptive where offered)
+    std::string iconFile;               // desktop: the window's icon, a PNG path (empty or unreadable: none)
     float fixedFrameTime = 1.f / 60.f;  // headless frame time
     SurfaceAttributes surface;
     std::string touchScriptPath;  // headless: scripted touches, empty for none
 };
 
 // A platform under the engine: window or none, renderer, audio device, input and clock.
-// The game never names one; app/main.cpp asks the factory for a backend by kind.
+// Neither the game nor the engine core names one: the executable picks it (app/BackendChoice.h).
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -57,8 +62,5 @@ public:
 
     virtual bool isHeadless() const { return false; }
 };
-
-// kind: "desktop" or "headless". Null for an unknown kind.
-std::unique_ptr<Backend> createBackend(const std::string& kind);
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "game/app/LaunchOptions.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -100,154 +101,203 @@ std::string oneLine(const std::string& text) {
 
 }  // namespace
 
-const char* launchUsage() {
-    return "usage: brontel [options]\n"
-           "  --headless            no window, no audio device, fixed frame time; without --frames a\n"
-           "                        stage run ends when its result shows, a touch-script run 600 frames\n"
-           "                        after its last touch, any other run after 3600 frames\n"
-           "  --frames N            stop after N frames (a headless stage run stops at its result)\n"
-           "  --dt S                frame time in seconds (0 < S <= 1); the desktop then steps by S too\n"
-           "  --seed N              seed of the game's random numbers (default: the time)\n"
-           "  --data-dir DIR        where the key/value store lives\n"
-           "                        (default $XDG_DATA_HOME/brontel or ~/.local/share/brontel)\n"
-           "  --assets DIR          search DIR for assets before the built-in folders (repeatable)\n"
-           "  --screenshot FILE     desktop: write the last frame as a PNG after the run\n"
-           "  --demo [NAME]         run a demo instead of the game (NAME: showcase, the default, world or combat)\n"
-           "  --stage N             go straight into stage N (1-12) after the start-up load\n"
-           "  --mode easy|hard      play mode for --stage (easy by default)\n"
-           "  --server URL          score server address: http(s)://host[:port][/path]\n"
-           "  --touch-script FILE   headless: replay scripted touches\n"
-           "  --autoplay [SKILL]    the autoplay pilot plays (SKILL: full, the default, or passive); headless it\n"
-           "                        needs --stage and ends when the result shows, with a 'result:' line\n"
-           "  --timeline FILE       with --autoplay: write what is on screen every half second (CSV)\n"
-           "  --record FILE         write the stage run as a replay (played by hand, a touch script or the pilot)\n"
-           "  --replay FILE         play a replay back, checking its state hashes: headless as fast as it goes,\n"
-           "                        exit 0 when all match, 1 at the first difference, 2 for a file that cannot\n"
-           "                        be played; the desktop shows it at its recorded speed\n"
-           "  --help                this text\n";
+namespace {
+
+// Values read as text first, so that each gets the game's own one-line message when it is wrong.
+struct RawValues {
+    std::string frames, dt, seed, stage, demo, autoplay;
+    std::vector<std::string> assets;
+};
+
+// The help's option names take this many columns; descriptions wrap to stay within kHelpWidth.
+constexpr size_t kNameColumn = 24, kHelpWidth = 110;
+
+std::string wrapped(const std::string& text) {
+    std::string out, line;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(start, end - start);
+        if (!line.empty() && kNameColumn + line.size() + 1 + word.size() > kHelpWidth) {
+            out += line + "\n";  // the formatter indents what follows
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    return out + line;
+}
+
+// The one table of options: parsing and --help both come from it.
+void describeOptions(CLI::App& cli, LaunchOptions& o, RawValues& raw) {
+    // The last of a repeated option counts, as it always has; --assets adds up.
+    cli.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    cli.set_help_flag();  // ours below: asking for help is not an error
+    cli.get_formatter()->column_width(kNameColumn);
+    cli.add_flag("--headless", o.headless,
+                 wrapped("no window, no audio device, fixed frame time; without --frames a stage run ends when its "
+                         "result shows, a touch-script run 600 frames after its last touch, any other run after 3600 "
+                         "frames"));
+    cli.add_option("--frames", raw.frames, wrapped("stop after N frames (a headless stage run stops at its result)"))
+        ->type_name("N");
+    cli.add_option("--dt", raw.dt, wrapped("frame time in seconds (0 < S <= 1); the desktop then steps by S too"))
+        ->type_name("S");
+    cli.add_option("--seed", raw.seed, wrapped("seed of the game's random numbers (default: the time)"))
+        ->type_name("N");
+    cli.add_option(
+           "--data-dir", o.dataDir,
+           wrapped("where the key/value store lives (default $XDG_DATA_HOME/brontel or ~/.local/share/brontel)"))
+        ->type_name("DIR");
+    cli.add_option("--assets", raw.assets, wrapped("search DIR for assets before the built-in folders (repeatable)"))
+        ->type_name("DIR")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    cli.add_option("--screenshot", o.screenshot, wrapped("desktop: write the last frame as a PNG after the run"))
+        ->type_name("FILE");
+    cli.add_flag("--fullscreen", o.fullscreen, wrapped("desktop: start fullscreen (F11 or Alt+Enter toggles it)"));
+    cli.add_option("--demo", raw.demo,
+                   wrapped("run a demo instead of the game (NAME: showcase, the default, world or combat)"))
+        ->expected(0, 1)
+        ->type_name("[NAME]");
+    cli.add_option("--stage", raw.stage, wrapped("go straight into stage N (1-12) after the start-up load"))
+        ->type_name("N");
+    cli.add_option("--mode", o.mode, wrapped("play mode for --stage (easy by default)"))->type_name("easy|hard");
+    cli.add_option("--server", o.server, wrapped("score server address: http(s)://host[:port][/path]"))
+        ->type_name("URL");
+    cli.add_option("--touch-script", o.touchScript, wrapped("headless: replay scripted touches"))->type_name("FILE");
+    cli.add_option("--autoplay", raw.autoplay,
+                   wrapped("the autoplay pilot plays (SKILL: full, the default, or passive); headless it needs --stage "
+                           "and ends when the result shows, with a 'result:' line"))
+        ->expected(0, 1)
+        ->type_name("[SKILL]");
+    cli.add_option("--timeline", o.timeline,
+                   wrapped("with --autoplay: write what is on screen every half second (CSV)"))
+        ->type_name("FILE");
+    cli.add_option("--record", o.record,
+                   wrapped("write the stage run as a replay (played by hand, a touch script or the pilot)"))
+        ->type_name("FILE");
+    cli.add_option(
+           "--replay", o.replay,
+           wrapped("play a replay back, checking its state hashes: headless as fast as it goes, exit 0 when all "
+                   "match, 1 at the first difference, 2 for a file that cannot be played; the desktop shows it at "
+                   "its recorded speed"))
+        ->type_name("FILE");
+    cli.add_flag("-h,--help", o.help, wrapped("this text"));
+    cli.add_flag("--version", o.version, wrapped("the game's version"));
+}
+
+const char* const kAbout =
+    "brontel: a portrait vertical-scrolling aerial shooter.\n"
+    "Options take their value as --opt VALUE or --opt=VALUE.\n"
+    "Desktop keys: arrows or WASD steer, Space lifts the finger (slow motion and the item slots),\n"
+    "1-3 pick a slot, Esc pauses, F11 or Alt+Enter toggles fullscreen. A gamepad steers with its\n"
+    "stick or pad, A lifts, X/Y/B pick a slot, Start pauses.";
+
+}  // namespace
+
+std::string launchUsage() {
+    CLI::App cli(kAbout, "brontel");
+    LaunchOptions o;
+    RawValues raw;
+    describeOptions(cli, o, raw);
+    return cli.help();
 }
 
 bool parseLaunchOptions(const std::vector<std::string>& args, LaunchOptions& out, std::string& error) {
     out = LaunchOptions();
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& v) {
-            if (i + 1 >= args.size()) {
-                error = a + " needs a value";
-                return false;
-            }
-            v = args[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--help" || a == "-h") {
-            out.help = true;
-        } else if (a == "--headless") {
-            out.headless = true;
-        } else if (a == "--frames") {
-            long long n = 0;
-            if (!value(v)) return false;
-            if (!parseInteger(v, 1, n)) {
-                error = "--frames needs a whole number of at least 1, not '" + v + "'";
-                return false;
-            }
-            out.frames = static_cast<uint64_t>(n);
-        } else if (a == "--dt") {
-            if (!value(v)) return false;
-            if (!parsePositiveFloat(v, out.dt)) {
-                error = "--dt needs a frame time in seconds above 0 and at most 1, not '" + v + "'";
-                return false;
-            }
-        } else if (a == "--seed") {
-            long long n = 0;
-            if (!value(v)) return false;
-            if (!parseInteger(v, 0, n) || n > 0x7fffffffLL) {
-                error = "--seed needs a whole number from 0 to 2147483647, not '" + v + "'";
-                return false;
-            }
-            out.hasSeed = true;
-            out.seed = static_cast<long>(n);
-        } else if (a == "--data-dir") {
-            if (!value(out.dataDir)) return false;
-            if (out.dataDir.empty()) {
-                error = "--data-dir needs a folder";
-                return false;
-            }
-        } else if (a == "--assets") {
-            if (!value(v)) return false;
-            if (v.empty()) {
-                error = "--assets needs a folder";
-                return false;
-            }
-            out.assets.push_back(v);
-        } else if (a == "--screenshot") {
-            if (!value(out.screenshot)) return false;
-            if (out.screenshot.empty()) {
-                error = "--screenshot needs a file name";
-                return false;
-            }
-        } else if (a == "--demo") {
-            out.demo = true;
-            out.demoName = DemoScene::DEFAULT_DEMO;
-            if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
-                out.demoName = args[++i];
-                if (!DemoScene::isKnownDemo(out.demoName)) {
-                    error = "unknown demo '" + out.demoName + "' (known: " + DemoScene::DEFAULT_DEMO + ", " +
-                            DemoScene::WORLD_DEMO + ", " + DemoScene::COMBAT_DEMO + ")";
-                    return false;
-                }
-            }
-        } else if (a == "--stage") {
-            long long n = 0;
-            if (!value(v)) return false;
-            if (!parseInteger(v, 1, n) || n > 12) {
-                error = "--stage needs a stage number from 1 to 12, not '" + v + "'";
-                return false;
-            }
-            out.stage = static_cast<int>(n);
-        } else if (a == "--mode") {
-            if (!value(out.mode)) return false;
-            if (out.mode != "easy" && out.mode != "hard") {
-                error = "--mode needs easy or hard, not '" + out.mode + "'";
-                return false;
-            }
-        } else if (a == "--server") {
-            if (!value(out.server)) return false;
-            if (!isHttpUrl(out.server)) {
-                error = "--server needs an http:// or https:// address (host, optional :port and /path), not '" +
-                        oneLine(out.server) + "'";
-                return false;
-            }
-        } else if (a == "--autoplay") {
-            out.autoplay = "full";
-            if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
-                out.autoplay = args[++i];
-                if (out.autoplay != "full" && out.autoplay != "passive") {
-                    error = "--autoplay takes full or passive, not '" + out.autoplay + "'";
-                    return false;
-                }
-            }
-        } else if (a == "--timeline") {
-            if (!value(out.timeline)) return false;
-            if (out.timeline.empty()) {
-                error = "--timeline needs a file name";
-                return false;
-            }
-        } else if (a == "--record" || a == "--replay") {
-            std::string& file = a == "--record" ? out.record : out.replay;
-            if (!value(file)) return false;
-            if (file.empty()) {
-                error = a + " needs a file name";
-                return false;
-            }
-        } else if (a == "--touch-script") {
-            if (!value(out.touchScript)) return false;
-            if (out.touchScript.empty()) {
-                error = "--touch-script needs a file name";
-                return false;
-            }
-        } else {
-            error = "unknown option '" + a + "' (see --help)";
+    CLI::App cli(kAbout, "brontel");
+    RawValues raw;
+    describeOptions(cli, out, raw);
+    // Extras are ours to name: one line, the game's wording.
+    cli.allow_extras(true);
+    try {
+        std::vector<std::string> reversed(args.rbegin(), args.rend());
+        cli.parse(reversed);
+    } catch (const CLI::ParseError& e) {
+        const std::string what = oneLine(e.what());
+        const size_t colon = what.find(':');
+        // "--frames: 1 required TEXT missing"
+        if (e.get_name() == "ArgumentMismatch" && what.rfind("--", 0) == 0 && colon != std::string::npos)
+            error = what.substr(0, colon) + " needs a value";
+        else
+            error = what;
+        return false;
+    }
+    const std::vector<std::string> extras = cli.remaining();
+    if (!extras.empty()) {
+        error = "unknown option '" + oneLine(extras.front()) + "' (see --help)";
+        return false;
+    }
+    auto given = [&cli](const char* name) { return cli.count(name) > 0; };
+    if (given("--frames")) {
+        long long n = 0;
+        if (!parseInteger(raw.frames, 1, n)) {
+            error = "--frames needs a whole number of at least 1, not '" + oneLine(raw.frames) + "'";
+            return false;
+        }
+        out.frames = static_cast<uint64_t>(n);
+    }
+    if (given("--dt") && !parsePositiveFloat(raw.dt, out.dt)) {
+        error = "--dt needs a frame time in seconds above 0 and at most 1, not '" + oneLine(raw.dt) + "'";
+        return false;
+    }
+    if (given("--seed")) {
+        long long n = 0;
+        if (!parseInteger(raw.seed, 0, n) || n > 0x7fffffffLL) {
+            error = "--seed needs a whole number from 0 to 2147483647, not '" + oneLine(raw.seed) + "'";
+            return false;
+        }
+        out.hasSeed = true;
+        out.seed = static_cast<long>(n);
+    }
+    // Options that name a file or a folder take no empty one.
+    const std::pair<const char*, const std::string*> named[] = {
+        {"--data-dir", &out.dataDir}, {"--screenshot", &out.screenshot}, {"--timeline", &out.timeline},
+        {"--record", &out.record},    {"--replay", &out.replay},         {"--touch-script", &out.touchScript},
+    };
+    for (const auto& [name, value] : named) {
+        if (given(name) && value->empty()) {
+            error = std::string(name) + (std::string(name) == "--data-dir" ? " needs a folder" : " needs a file name");
+            return false;
+        }
+    }
+    for (const std::string& dir : raw.assets) {
+        if (dir.empty()) {
+            error = "--assets needs a folder";
+            return false;
+        }
+    }
+    out.assets = raw.assets;
+    if (given("--demo")) {
+        out.demo = true;
+        out.demoName = raw.demo.empty() ? DemoScene::DEFAULT_DEMO : raw.demo;
+        if (!DemoScene::isKnownDemo(out.demoName)) {
+            error = "unknown demo '" + oneLine(out.demoName) + "' (known: " + DemoScene::DEFAULT_DEMO + ", " +
+                    DemoScene::WORLD_DEMO + ", " + DemoScene::COMBAT_DEMO + ")";
+            return false;
+        }
+    }
+    if (given("--stage")) {
+        long long n = 0;
+        if (!parseInteger(raw.stage, 1, n) || n > 12) {
+            error = "--stage needs a stage number from 1 to 12, not '" + oneLine(raw.stage) + "'";
+            return false;
+        }
+        out.stage = static_cast<int>(n);
+    }
+    if (given("--mode") && out.mode != "easy" && out.mode != "hard") {
+        error = "--mode needs easy or hard, not '" + oneLine(out.mode) + "'";
+        return false;
+    }
+    if (given("--server") && !isHttpUrl(out.server)) {
+        error = "--server needs an http:// or https:// address (host, optional :port and /path), not '" +
+                oneLine(out.server) + "'";
+        return false;
+    }
+    if (given("--autoplay")) {
+        out.autoplay = raw.autoplay.empty() ? "full" : raw.autoplay;
+        if (out.autoplay != "full" && out.autoplay != "passive") {
+            error = "--autoplay takes full or passive, not '" + oneLine(out.autoplay) + "'";
             return false;
         }
     }

@@ -24,9 +24,11 @@ struct LaunchOptions {
     std::string touchScript;
     std::string autoplay;  // "", "full" or "passive"
     std::string timeline;
-    std::string record;  // write the stage run as a replay
-    std::string replay;  // play a replay back and check it
+    std::string record;       // write the stage run as a replay
+    std::string replay;       // play a replay back and check it
+    bool fullscreen = false;  // desktop: start fullscreen
     bool help = false;
+    bool version = false;
 };
 
 // A headless run given no --frames still ends by itself: a stage run without a touch script when the
@@ -38,7 +40,8 @@ constexpr uint64_t SCRIPT_TAIL_FRAMES = 600;
 // False with one line in `error` for an unknown option or a bad value.
 bool parseLaunchOptions(const std::vector<std::string>& args, LaunchOptions& out, std::string& error);
 
-const char* launchUsage();
+// The options and what they do, generated from the same table the parser reads.
+std::string launchUsage();
 
 // Whether the run ends when the stage's result shows.
 bool endsAtStageResult(const LaunchOptions& options);

@@ -148,6 +148,17 @@ TEST(AppHeadless, BadOptionsExitWithTwoAndOneLine) {
     }
 }
 
+TEST(AppHeadless, VersionAndValuesAfterAnEqualsSign) {
+    const std::string dir = scratchDir("headless_version");
+    const app_it::RunResult v = runBrontel({"--version"}, dir);
+    EXPECT_EQ(v.exitCode, 0);
+    EXPECT_TRUE(std::regex_match(v.out, std::regex("brontel [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << v.out;
+    const app_it::RunResult r = runBrontel({"--headless", "--frames=10", "--dt=0.02", "--data-dir=" + dir + "/d"}, dir);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "brontel: ran the game for 10 frames, 0.200 s game time (headless); stopped: --frames 10 reached\n");
+}
+
 TEST(AppHeadless, HelpListsTheOptionsAndExitsCleanly) {
     const std::string dir = scratchDir("headless_help");
     const app_it::RunResult r = runBrontel({"--help"}, dir);

@@ -1,6 +1,7 @@
 // Window events of the desktop backend (offscreen video driver): mouse and
-// fingers become touches in design units, text input reaches the focused
-// receiver, minimising reaches the application, quit ends polling.
+// fingers become touches in design units (letterboxed windows included), keys
+// and pads reach the virtual finger, text input reaches the focused receiver,
+// minimising reaches the application, quit ends polling.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "engine/backends/desktop/DesktopBackend.h"
+#include "engine/backends/desktop/FingerPlaces.h"
+#include "engine/backends/desktop/VirtualFinger.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
 #include "engine/input/EventDispatcher.h"
@@ -201,6 +204,108 @@ TEST_F(DesktopInput, ResizeUpdatesTheFrameSize) {
     SDL_PushEvent(&e);
     ASSERT_TRUE(pump());
     EXPECT_EQ(backend_->frameSizePixels(), Size(216, 384));
+}
+
+TEST_F(DesktopInput, ALetterboxedWindowMapsTheMouseIntoThePictureAndItsBarsOutside) {
+    SDL_Window* w = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(w, nullptr);
+    SDL_SetWindowSize(w, 208, 192);  // 50 pixels of bar each side
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    SDL_PushEvent(&e);
+    ASSERT_TRUE(pump());
+    ASSERT_EQ(backend_->frameSizePixels(), Size(108, 192)) << "the picture keeps its shape";
+    EXPECT_EQ(backend_->contentRect().origin, Vec2(50, 0));
+    Director::getInstance()->getView()->setFrameSize(108, 192);  // as the application's loop does
+
+    mouse(SDL_MOUSEBUTTONDOWN, 104, 96);  // the window's centre
+    mouse(SDL_MOUSEMOTION, 10, 96);       // into the left bar
+    mouse(SDL_MOUSEBUTTONUP, 158, 0);     // the picture's top right corner
+    ASSERT_TRUE(pump());
+    ASSERT_EQ(seen_.size(), 3u);
+    EXPECT_NEAR(seen_[0].at.x, 540.f, 1e-3);
+    EXPECT_NEAR(seen_[0].at.y, 960.f, 1e-3);
+    EXPECT_LT(seen_[1].at.x, 0.f) << "a bar is outside the design area";
+    EXPECT_NEAR(seen_[2].at.x, 1080.f, 1e-3);
+    EXPECT_NEAR(seen_[2].at.y, 1920.f, 1e-3);
+
+    // Fingers are fractions of the whole window, bars included.
+    SDL_Event f{};
+    f.type = SDL_FINGERDOWN;
+    f.tfinger.fingerId = 3;
+    f.tfinger.x = 0.5f;
+    f.tfinger.y = 0.5f;
+    SDL_PushEvent(&f);
+    ASSERT_TRUE(pump());
+    ASSERT_EQ(seen_.size(), 4u);
+    EXPECT_NEAR(seen_[3].at.x, 540.f, 1e-3);
+    EXPECT_NEAR(seen_[3].at.y, 960.f, 1e-3);
+}
+
+struct NotedPlaces : FingerPlaces {
+    bool restPoint(Vec2& at) override {
+        at = Vec2(540.f, 200.f);
+        return true;
+    }
+    bool slotPoint(int, Vec2&) override { return false; }
+    bool usePoint(Vec2&) override { return false; }
+    void pause(bool focusLost) override { pauses.push_back(focusLost); }
+    std::vector<bool> pauses;
+};
+
+TEST_F(DesktopInput, KeysReachTheFingerUnlessATextFieldHasThemAndPauseKeysAndFocusLossPause) {
+    NotedPlaces places;
+    backend_->setFingerPlaces(&places);
+    auto key = [](Uint32 type, SDL_Scancode code, SDL_Keycode sym) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.scancode = code;
+        e.key.keysym.sym = sym;
+        SDL_PushEvent(&e);
+    };
+    key(SDL_KEYDOWN, SDL_SCANCODE_D, SDLK_d);
+    ASSERT_TRUE(pump());
+    ASSERT_FALSE(seen_.empty());
+    EXPECT_EQ(seen_[0].phase, 'b');
+    EXPECT_EQ(seen_[0].id, VirtualFinger::TOUCH_ID);
+    EXPECT_TRUE(backend_->virtualFinger().isDown());
+
+    // Esc, P, Android's Back key and the pad's Start and Back all pause, and the finger comes off without a lift.
+    for (SDL_Keycode sym : {SDLK_ESCAPE, SDLK_p, SDLK_AC_BACK}) key(SDL_KEYDOWN, SDL_SCANCODE_UNKNOWN, sym);
+    for (Uint8 button : {SDL_CONTROLLER_BUTTON_START, SDL_CONTROLLER_BUTTON_BACK}) {
+        SDL_Event e{};
+        e.type = SDL_CONTROLLERBUTTONDOWN;
+        e.cbutton.button = button;
+        SDL_PushEvent(&e);
+    }
+    ASSERT_TRUE(pump());
+    EXPECT_EQ(places.pauses, (std::vector<bool>(5, false)));
+    std::string phases;
+    for (const Seen& x : seen_) phases += x.phase;
+    EXPECT_NE(phases.find('c'), std::string::npos) << phases;
+    EXPECT_EQ(phases.find('e'), std::string::npos) << "a lift would start the slow motion: " << phases;
+
+    // Losing the focus loses the key-up as well: the held D must not steer on.
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&e);
+    ASSERT_TRUE(pump());
+    EXPECT_EQ(places.pauses.back(), true);
+    EXPECT_EQ(backend_->virtualFinger().keys(), 0);
+
+    // Typing a name: the letters are text, not steering.
+    Typist typist;
+    TextInput::attach(&typist);
+    ASSERT_TRUE(pump());
+    seen_.clear();
+    key(SDL_KEYDOWN, SDL_SCANCODE_A, SDLK_a);
+    ASSERT_TRUE(pump());
+    EXPECT_TRUE(seen_.empty());
+    EXPECT_EQ(backend_->virtualFinger().keys(), 0);
+    TextInput::detach(&typist);
+    backend_->setFingerPlaces(nullptr);
 }
 
 TEST_F(DesktopInput, QuitEndsPollingAndLongFramesAreClamped) {

@@ -4,6 +4,7 @@
 #include "Atlas.h"
 #include "Audio.h"
 #include "Effects.h"
+#include "Icon.h"
 #include "MenuArt.h"
 #include "Random.h"
 #include "Terrain.h"
@@ -81,6 +82,11 @@ std::vector<Group> makeGroups() {
                      out.writePng("ui/loading/loading_icon.png", loadingIconImage());
                  }});
     g.push_back({"ui", [](Output& out) { sheetOf(out, "ui", uiFrames()); }});
+    // The window's and the desktop's icon, in the sizes a desktop's icon theme looks for.
+    g.push_back({"icon", [](Output& out) {
+                     for (int size : {48, 128, 256})
+                         out.writePng("icons/brontel_" + std::to_string(size) + ".png", appIcon(size));
+                 }});
     g.push_back({"game_items", [](Output& out) { sheetOf(out, "game_items", itemFrames()); }});
     g.push_back({"wing", [](Output& out) {
                      for (const NamedImage& n : rotorFrames()) out.writePng(n.name, n.image);

@@ -187,11 +187,14 @@ void GLRenderer::computeProjection() {
     const View* view = Director::getInstance()->getView();
     const Size& design = view->getDesignResolutionSize();
     const Rect& vp = view->getViewport();
-    // The view's viewport is in its frame's pixels; scale to the drawable in case they differ.
+    // The view's viewport is in its frame's pixels; the frame is the content rectangle of the drawable.
     const Size& frame = view->getFrameSize();
-    float kx = frame.width > 0.f ? fbWidth_ / frame.width : 1.f;
-    float ky = frame.height > 0.f ? fbHeight_ / frame.height : 1.f;
-    viewport_ = Rect(vp.origin.x * kx, vp.origin.y * ky, vp.size.width * kx, vp.size.height * ky);
+    const bool whole = content_.size.width <= 0.f || content_.size.height <= 0.f;
+    const Rect content = whole ? Rect(0.f, 0.f, static_cast<float>(fbWidth_), static_cast<float>(fbHeight_)) : content_;
+    float kx = frame.width > 0.f ? content.size.width / frame.width : 1.f;
+    float ky = frame.height > 0.f ? content.size.height / frame.height : 1.f;
+    viewport_ = Rect(content.origin.x + vp.origin.x * kx, content.origin.y + vp.origin.y * ky, vp.size.width * kx,
+                     vp.size.height * ky);
     pixelsPerUnitX_ = design.width > 0.f ? viewport_.size.width / design.width : 1.f;
     pixelsPerUnitY_ = design.height > 0.f ? viewport_.size.height / design.height : 1.f;
     float w = design.width > 0.f ? design.width : 1.f, h = design.height > 0.f ? design.height : 1.f;

@@ -44,6 +44,10 @@ public:
     void restoreStats(const RenderStats& stats) { last_ = stats; }
     bool isReady() const { return ready_; }
 
+    // Where the view's frame sits in the drawable (pixels, origin lower left): a letterboxed window draws the
+    // picture in the middle and leaves the bars black. An empty rectangle means the whole drawable.
+    void setContentRect(const Rect& pixels) { content_ = pixels; }
+
     int framebufferWidth() const { return fbWidth_; }
     int framebufferHeight() const { return fbHeight_; }
 
@@ -61,6 +65,7 @@ private:
 
     bool ready_ = false;
     int fbWidth_ = 0, fbHeight_ = 0;
+    Rect content_;
     float projection_[16] = {};
     uint32_t projectionVersion_ = 1;
     Rect viewport_;  // drawable pixels, origin lower left

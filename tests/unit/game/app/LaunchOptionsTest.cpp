@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,58 @@ TEST(LaunchOptions, AutoplayTakesAnOptionalSkillAndATimeline) {
     }
 }
 
+TEST(LaunchOptions, ValuesMayFollowAnEqualsSignAndTheLastOfARepeatCounts) {
+    struct Case {
+        std::vector<std::string> args;
+        uint64_t frames;
+        std::string demo;
+        std::string autoplay;
+        std::vector<std::string> assets;
+    };
+    const Case cases[] = {
+        {{"--frames=10"}, 10, "", "", {}},
+        {{"--frames", "5", "--frames=7"}, 7, "", "", {}},
+        {{"--demo=world", "--frames=3"}, 3, "world", "", {}},
+        {{"--autoplay=passive", "--stage=4"}, 0, "", "passive", {}},
+        // A value with an equals sign of its own keeps it.
+        {{"--assets=/a=b", "--assets", "/c"}, 0, "", "", {"/a=b", "/c"}},
+    };
+    for (const Case& c : cases) {
+        LaunchOptions o;
+        std::string error;
+        ASSERT_TRUE(parseLaunchOptions(c.args, o, error)) << c.args[0] << ": " << error;
+        EXPECT_EQ(o.frames, c.frames) << c.args[0];
+        EXPECT_EQ(o.demo ? o.demoName : "", c.demo) << c.args[0];
+        EXPECT_EQ(o.autoplay, c.autoplay) << c.args[0];
+        EXPECT_EQ(o.assets, c.assets) << c.args[0];
+    }
+    LaunchOptions o;
+    std::string error;
+    ASSERT_TRUE(parseLaunchOptions({"--version", "--fullscreen"}, o, error)) << error;
+    EXPECT_TRUE(o.version);
+    EXPECT_TRUE(o.fullscreen);
+    EXPECT_FALSE(parseLaunchOptions({"--frames=0"}, o, error));
+    EXPECT_NE(error.find("--frames"), std::string::npos) << error;
+    EXPECT_FALSE(parseLaunchOptions({"--headless=maybe"}, o, error)) << "a flag takes no word";
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+}
+
+TEST(LaunchOptions, HelpIsTheOptionTableAndNamesEveryOption) {
+    const std::string help = kavro::launchUsage();
+    for (const char* option :
+         {"--headless", "--frames N", "--dt S", "--seed N", "--data-dir DIR", "--assets DIR", "--screenshot FILE",
+          "--fullscreen", "--demo [NAME]", "--stage N", "--mode easy|hard", "--server URL", "--touch-script FILE",
+          "--autoplay [SKILL]", "--timeline FILE", "--record FILE", "--replay FILE", "--help", "--version"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    // Every line fits a terminal.
+    size_t start = 0;
+    while (start < help.size()) {
+        const size_t end = std::min(help.find('\n', start), help.size());
+        EXPECT_LE(end - start, 110u) << help.substr(start, end - start);
+        start = end + 1;
+    }
+}
+
 TEST(LaunchOptions, RejectsBadInputWithOneLine) {
     const std::vector<std::vector<std::string>> cases = {
         {"--bogus"},
@@ -113,6 +167,9 @@ TEST(LaunchOptions, RejectsBadInputWithOneLine) {
         {"--stage", "2", "--mode", "medium"},
         {"--mode", "easy"},
         {"--demo", "nonesuch"},
+        {"--demo=nonesuch"},
+        {"--frames="},
+        {"--stage", "3", "extra"},
         {"--data-dir", ""},
         {"--touch-script", "t.txt"},
         {"headless"},
