@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/FileUtils.h"
+
 namespace engine {
 
 namespace {
@@ -193,21 +195,13 @@ bool readAudioFileInfo(const uint8_t* data, size_t size, AudioFileInfo& info, st
 }
 
 bool readAudioFileInfo(const std::string& path, AudioFileInfo& info, std::string& error) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        error = "cannot open '" + path + "'";
+    std::string text;
+    std::string why;
+    if (!FileUtils::readRegularFile(path, text, &why)) {
+        error = why.empty() ? "cannot read '" + path + "'" : why;
         return false;
     }
-    std::vector<uint8_t> bytes;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) {
-        error = "cannot read '" + path + "'";
-        return false;
-    }
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
     if (!readAudioFileInfo(bytes.data(), bytes.size(), info, error)) {
         error = "'" + path + "': " + error;
         return false;

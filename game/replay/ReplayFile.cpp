@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/platform/FileUtils.h"
+
 namespace kavro {
 
 namespace {
@@ -314,30 +316,14 @@ bool ReplayFile::decode(const uint8_t* data, size_t size, Replay& out, std::stri
 }
 
 bool ReplayFile::load(const std::string& path, Replay& out, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
+    // A regular file only, and no larger than any replay: a pipe would block and a device never end.
+    std::string text;
+    std::string why;
+    if (!engine::FileUtils::readRegularFile(path, text, &why, MAX_FILE_BYTES)) {
+        error = why.empty() ? "cannot read " + path : why;
         return false;
     }
-    std::vector<uint8_t> bytes;
-    uint8_t buffer[65536];
-    size_t got = 0;
-    bool tooLarge = false;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-        if (bytes.size() + got > MAX_FILE_BYTES) {
-            tooLarge = true;
-            break;
-        }
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    }
-    const bool readError = std::ferror(f) != 0;
-    std::fclose(f);
-    if (tooLarge || readError) {
-        error = path + ": " +
-                (tooLarge ? "larger than any replay (" + std::to_string(MAX_FILE_BYTES >> 20) + " MiB)"
-                          : std::string("read error"));
-        return false;
-    }
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
     if (!decode(bytes.data(), bytes.size(), out, error)) {
         error = path + ": " + error;
         return false;

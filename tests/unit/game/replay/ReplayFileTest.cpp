@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -208,6 +210,23 @@ TEST(ReplayFileTest, ACountTheFileCannotHoldIsRefusedBeforeAnythingIsReserved) {
 // A seeded mutation fuzzer over the reader: flips, inserts, deletes and overwrites with boundary values, the
 // checksum mended half the time so the parser behind it is reached. Nothing may crash or hang, and whatever is
 // accepted must write back to a file that reads the same.
+// Named on the command line, so anything may be given: what is not a regular file is refused at once, with the
+// name, and never read until it ends.
+TEST(ReplayFileTest, WhatIsNotARegularFileIsRefusedAtOnce) {
+    const std::string dir = std::string(BRONTEL_TEST_BINARY_DIR) + "/replay_not_a_file_" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    const std::string fifo = dir + "/pipe.rpl";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);  // nobody ever writes to it
+    for (const std::string& path : {dir, fifo, std::string("/dev/zero"), dir + "/missing.rpl"}) {
+        SCOPED_TRACE(path);
+        kavro::Replay replay;
+        std::string error;
+        EXPECT_FALSE(kavro::ReplayFile::load(path, replay, error));
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(ReplayFileTest, MutatedFilesNeverCrashTheReader) {
     const std::vector<uint8_t> seed = ReplayFile::encode(sample());
     std::mt19937 rng(20261225);
