@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -287,8 +288,11 @@ TEST_F(StoreTest, ADamagedPageIsNeverTakenForAMissingKey) {
     const size_t page = 4096;
     ASSERT_GT(pristine.size(), 8 * page);
     int told = 0;
+    int trials = 0;
+    int changed = 0;
     for (size_t p = 1; p < pristine.size() / page; ++p) {
         for (size_t at : {size_t{0}, size_t{8}, page / 2}) {
+            ++trials;
             SCOPED_TRACE("page " + std::to_string(p + 1) + " offset " + std::to_string(at));
             TempDir where;
             std::string damaged = pristine;
@@ -299,8 +303,13 @@ TEST_F(StoreTest, ADamagedPageIsNeverTakenForAMissingKey) {
             testing::internal::CaptureStderr();
             const bool opened = store.open(where.path(), &error);
             int missing = 0;
-            for (const auto& [key, bytes] : values)
-                if (store.getDataForKey(key).empty()) ++missing;
+            for (const auto& [key, bytes] : values) {
+                const std::vector<uint8_t> now = store.getDataForKey(key);
+                if (now.empty())
+                    ++missing;
+                else if (now != bytes)
+                    ++changed;  // inside a value: the store cannot tell, the game's record checks do
+            }
             const bool failed = store.readFailed();
             const std::string report = store.damageReport();
             const std::string copy = store.damagedCopy();
@@ -327,6 +336,10 @@ TEST_F(StoreTest, ADamagedPageIsNeverTakenForAMissingKey) {
         }
     }
     EXPECT_GT(told, 0) << "no damage was noticed at all";
+    std::printf(
+        "damaged-page trials: %d, told (moved aside and salvaged, or refused): %d, opened with no key missing: %d, "
+        "keys silently missing: 0, values with changed bytes: %d\n",
+        trials, told, trials - told, changed);
 }
 
 TEST_F(StoreTest, ADamagedStoreIsMovedAsideAndWhatCanBeReadGoesOnInAFreshOne) {
