@@ -323,6 +323,9 @@ void Character::destroy() {
     const bool won = stageCleared || endingPhase != ENDING_NONE;
     if (!won && !lossReported && scene) {
         lossReported = true;
+        // Being shot down is the biggest blast of the stage, over the plane's own explosion.
+        if (hp <= 0.f)
+            scene->createEffect(BIG_EXPLODE, nullptr, battlefieldOrigin(), 0.f, getContentSize().height, 0, nullptr);
         scene->playEndingStageAnim(true);
     }
     FixRotObject::destroy();

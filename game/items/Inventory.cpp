@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/platform/KeyValueStore.h"
+#include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Helper.h"
@@ -21,6 +22,7 @@ constexpr const char* BUBBLE_FRAME_NAME = "items/item_object_frame.png";
 constexpr int SLOT_COUNT = 3;
 constexpr float ARROW_NUDGE = 20.f;
 constexpr float ARROW_NUDGE_TIME = 0.6f;
+constexpr float EMPTY_FONT_SIZE = 28.f;
 
 void setShown(engine::Node* n, bool on) {
     if (n) n->setVisible(on);
@@ -70,6 +72,10 @@ void InventorySlot::initButton(engine::ui::Button* btn) {
     iconSprite->setPosition(0.5f * size.width, 0.5f * size.height);
     iconSprite->setVisible(false);
     button->addChild(iconSprite);
+    emptyLabel = engine::Label::create("EMPTY", "", EMPTY_FONT_SIZE);
+    emptyLabel->setTextColor(engine::Color4B(230, 235, 245, 200));
+    emptyLabel->setPosition(0.5f * size.width, 0.5f * size.height);
+    button->addChild(emptyLabel);
     // The chosen-slot ring goes around the icon, not under it.
     if (engine::Node* mark = button->getChildByName("activeSprite"))
         mark->setLocalZOrder(iconSprite->getLocalZOrder() + 1);
@@ -95,6 +101,7 @@ void InventorySlot::assignItem(GameItem* it) {
     it->retain();
     item = it;
     if (button) button->setTouchEnabled(true);
+    setShown(emptyLabel, false);
     if (!iconSprite) return;
     iconSprite->setVisible(iconSprite->setSpriteFrame(item->getData()->icon));
     fitHeight(iconSprite, button->getContentSize().height);
@@ -106,6 +113,7 @@ void InventorySlot::useItem() {
     item = nullptr;
     if (button) button->setTouchEnabled(false);
     setShown(iconSprite, false);
+    setShown(emptyLabel, true);
     setActive(false);
     used->perform();
     used->release();

@@ -5,6 +5,7 @@
 #include "engine/core/Node.h"
 
 namespace engine {
+class Label;
 class Sprite;
 namespace ui {
 class Button;
@@ -33,6 +34,8 @@ public:
     GameItem* getItem() const { return item; }
     engine::ui::Button* getButton() const { return button; }
     engine::Sprite* getIconSprite() const { return iconSprite; }
+    // "EMPTY" across a slot with nothing in it, so the player knows what the slots are for.
+    engine::Label* getEmptyLabel() const { return emptyLabel; }
 
     Inventory* owner = nullptr;  // set by Inventory::initInventoryCon
 
@@ -42,6 +45,7 @@ protected:
 
     GameItem* item = nullptr;
     engine::Sprite* iconSprite = nullptr;
+    engine::Label* emptyLabel = nullptr;
     engine::ui::Button* button = nullptr;
 };
 

@@ -23,11 +23,16 @@ public:
     static constexpr float BAR_HEIGHT = 20.f;
     static constexpr float BAR_SLANT = 10.f;
     static constexpr float BAR_Y = 65.f;
+    // The bar is drawn at its own size and shown this much larger, to read at a glance.
+    static constexpr float BAR_SCALE = 1.5f;
     // Below this share of the total the bar turns red.
     static constexpr float LOW_HP_SHARE = 0.3f;
     // Share of the remaining gap the score and the bar close per second.
     static constexpr float APPROACH_RATE = 3.f;
     static constexpr float FILL_ALPHA = 0.6f;
+    // A hit lights the screen edge red for this long; below LOW_HP_SHARE the edge pulses.
+    static constexpr float HIT_FLASH_TIME = 0.35f;
+    static constexpr float LOW_HP_PULSE_RATE = 4.f;
 
     static GameInfoCon* create();
 
@@ -57,6 +62,12 @@ public:
     int getShownHp() const { return shownHp; }
     int getShownSeconds() const { return shownSeconds; }
     float getHpAnim() const { return hpAnim; }
+    engine::DrawNode* getEdgeGlow() const { return edgeGlow; }
+    engine::Node* getTimeLabel() const { return timeLabel; }
+    engine::DrawNode* getSlowTint() const { return slowTint; }
+    engine::ui::Text* getSlowTf() const { return slowTf; }
+    // How strongly the red edge shows, 0..1: the larger of a fresh hit's flash and the low-hit-point pulse.
+    float getEdgeStrength() const { return edgeStrength; }
 
 protected:
     GameInfoCon() = default;
@@ -64,6 +75,13 @@ protected:
 
     void showSeconds();
     void redrawBar();
+    void setText(engine::ui::Text* tf, const char* text);
+    // Dark copies under a text, so it reads over clouds and bright maps.
+    void addOutline(engine::ui::Text* tf);
+    void buildEdgeGlow(const engine::Size& size);
+    void updateEdgeGlow(float dt);
+    // While the game runs slowed: a cool tint over the battlefield and how many slow-downs are left.
+    void updateSlowMotion();
 
     engine::Vec2 barShape[4] = {
         {0.f, 0.f}, {BAR_SLANT, BAR_HEIGHT}, {BAR_SLANT + BAR_WIDTH, BAR_HEIGHT}, {BAR_WIDTH, 0.f}};
@@ -81,6 +99,10 @@ protected:
     int shownScore = 0;
     int targetScore = 0;
     bool timing = false;
+    float hitFlash = 0.f;
+    float pulsePhase = 0.f;
+    float edgeStrength = 0.f;
+    int shownSlowLeft = -1;
 
     engine::RefPtr<engine::ui::Layout> layout;
     engine::Node* timeBg = nullptr;
@@ -89,6 +111,10 @@ protected:
     engine::ui::Text* hpTf = nullptr;
     engine::DrawNode* hpFill = nullptr;
     engine::DrawNode* hpFrame = nullptr;
+    engine::DrawNode* edgeGlow = nullptr;
+    engine::Node* timeLabel = nullptr;
+    engine::DrawNode* slowTint = nullptr;
+    engine::ui::Text* slowTf = nullptr;
 };
 
 }  // namespace kavro

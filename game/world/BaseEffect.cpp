@@ -48,6 +48,7 @@ void BaseEffect::reset() {
     uncount();
     initProperties();
     effectSprite->setOpacity(255);
+    effectSprite->setBlendFunc(engine::kBlendAlpha);
 }
 
 void BaseEffect::destroy() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Node.h"
+#include "engine/render/Sprite.h"
 #include "game/app/GameUtils.h"
 #include "game/app/GlobalVals.h"
 #include "game/world/BaseEffect.h"
@@ -79,6 +80,9 @@ BaseEffect* EffectFactory::createEffect(const Stage& stage, KEffectType kind, Ga
     e->fadeDuration = spec->fadeDuration;
     e->initTexture(spec->framePrefix, frames != 0 ? frames : static_cast<char>(spec->frames), heightFor(kind, size),
                    ".png");
+    // Pure light adds up over whatever is below; explosions keep their smoke and debris dark.
+    e->getEffectSprite()->setBlendFunc(kind == BULLET_IMPACT || kind == MISSILE_TAIL ? engine::kBlendAdditive
+                                                                                     : engine::kBlendAlpha);
     if (spec->addToParent) parent->addChild(e);
     if (spec->placed) {
         e->setPosition(position);

@@ -57,9 +57,9 @@ std::vector<NamedImage> explosionFrames(const std::string& prefix, int frames, i
     for (int i = 0; i < puffCount; ++i) {
         Puff p;
         p.angle = rng.range(0, 2 * kPi);
-        p.speed = std::pow(rng.uniform(), 0.6) * 0.32;
-        p.radius = rng.range(0.05, 0.13);
-        p.heat = rng.range(0.6, 1.0);
+        p.speed = std::pow(rng.uniform(), 0.6) * 0.24;
+        p.radius = rng.range(0.05, 0.11);
+        p.heat = rng.range(0.7, 1.0);
         p.delay = big ? rng.range(0.0, 0.35) * rng.uniform() : rng.range(0.0, 0.12);
         p.wobble = rng.range(-1, 1);
         puffs.push_back(p);
@@ -69,7 +69,16 @@ std::vector<NamedImage> explosionFrames(const std::string& prefix, int frames, i
     };
     std::vector<Spark> sparks;
     for (int i = 0; i < puffCount / 2; ++i)
-        sparks.push_back({rng.range(0, 2 * kPi), rng.range(0.25, 0.5), rng.range(0.02, 0.06)});
+        sparks.push_back({rng.range(0, 2 * kPi), rng.range(0.25, 0.44), rng.range(0.03, 0.08)});
+    // Hull fragments thrown out on arcs, burning at first.
+    struct Debris {
+        double angle, speed, size, spin, phase;
+        int corners;
+    };
+    std::vector<Debris> debris;
+    for (int i = 0; i < (big ? 22 : 12); ++i)
+        debris.push_back({rng.range(0, 2 * kPi), rng.range(0.22, 0.42), rng.range(0.012, 0.03) * (big ? 1.3 : 1.0),
+                          rng.range(-9, 9), rng.range(0, 2 * kPi), 3 + rng.below(3)});
 
     std::vector<NamedImage> out;
     for (int k = 0; k < frames; ++k) {
@@ -77,13 +86,27 @@ std::vector<NamedImage> explosionFrames(const std::string& prefix, int frames, i
         Canvas c(size, size);
         cairo_t* cr = c.cr();
         const double cx = size / 2.0, cy = size / 2.0, s = size;
-        // flash
-        if (t < 0.2) softDisc(cr, cx, cy, s * (0.18 + t * 1.2), Rgb{1, 0.95, 0.7}, 0.9 * (1 - t / 0.2), 0.2);
+        // Everything stays inside the frame: a soft edge cut by the frame border reads as a box.
+        const double reach = s * 0.48;
+        // flash: a white burst with a star glint over the first frames
+        if (t < 0.16) {
+            const double f = 1 - t / 0.16;
+            softDisc(cr, cx, cy, std::min(reach, s * (0.26 + t * 1.4)), Rgb{1, 0.97, 0.82}, 0.95 * f, 0.3);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+            for (int i = 0; i < 4; ++i) {
+                const double a = kPi / 4 + i * kPi / 2, len = reach * (0.55 + 0.4 * f);
+                cairo_set_line_width(cr, s * 0.022 * f + 0.5);
+                cairo_set_source_rgba(cr, 1, 1, 0.95, 0.85 * f);
+                cairo_move_to(cr, cx, cy);
+                cairo_line_to(cr, cx + std::cos(a) * len, cy + std::sin(a) * len);
+                cairo_stroke(cr);
+            }
+        }
         // shock ring on the big one
         if (big && t > 0.02 && t < 0.45) {
-            const double rr = s * (0.1 + t * 0.95);
-            cairo_set_line_width(cr, s * 0.02 * (1 - t / 0.45) + 0.5);
-            cairo_set_source_rgba(cr, 1, 0.9, 0.7, 0.6 * (1 - t / 0.45));
+            const double rr = std::min(reach, s * (0.1 + t * 0.85));
+            cairo_set_line_width(cr, s * 0.025 * (1 - t / 0.45) + 0.5);
+            cairo_set_source_rgba(cr, 1, 0.92, 0.75, 0.7 * (1 - t / 0.45));
             cairo_arc(cr, cx, cy, rr, 0, 2 * kPi);
             cairo_stroke(cr);
         }
@@ -93,34 +116,81 @@ std::vector<NamedImage> explosionFrames(const std::string& prefix, int frames, i
                 const double lt = (t - p.delay) / (1.0 - p.delay);
                 if (lt < 0) continue;
                 const double grow = 1 - std::pow(1 - lt, 2.5);
-                const double dist = p.speed * grow * s;
                 const double a = p.angle + p.wobble * lt * 0.4;
-                const double x = cx + std::cos(a) * dist, y = cy + std::sin(a) * dist - lt * lt * s * 0.05;
-                const double r = s * p.radius * (0.6 + 1.4 * grow);
-                const double heat = p.heat * std::pow(1 - lt, 0.9) * 1.1;
+                double r = s * p.radius * (0.6 + 1.3 * grow);
+                double dist = p.speed * grow * s;
+                const double rise = lt * lt * s * 0.04;
+                const double outer = dist + r * 1.2 + rise;
+                if (outer > reach) {
+                    const double k2 = reach / outer;
+                    r *= k2;
+                    dist *= k2;
+                }
+                const double x = cx + std::cos(a) * dist, y = cy + std::sin(a) * dist - rise;
+                const double heat = p.heat * std::pow(1 - lt, 0.8) * 1.15;
                 // the game fades the last frame out itself, so it keeps a wisp of smoke
                 const double fade = lt < 0.6 ? 1.0 : 1 - 0.7 * (lt - 0.6) / 0.4;
                 if (pass == 0) {
-                    const double smoke = std::clamp((lt - 0.12) / 0.35, 0.0, 1.0);
-                    const double grey = 0.24 + 0.16 * (p.wobble * 0.5 + 0.5);
-                    softDisc(cr, x, y - lt * s * 0.03, r * 1.2, Rgb{grey, grey * 0.95, grey * 0.92}, 0.7 * smoke * fade,
-                             0.4);
-                } else if (heat > 0.3) {
-                    const double a = std::min(1.0, heat * 1.4) * fade;
-                    softDisc(cr, x, y, r * (0.55 + 0.45 * heat), fireColor(heat * 0.8), a, 0.35);
-                    softDisc(cr, x + r * 0.15, y - r * 0.15, r * 0.45 * heat, fireColor(std::min(1.0, heat * 1.1)), a,
-                             0.5);
+                    const double smoke = std::clamp((lt - 0.08) / 0.3, 0.0, 1.0);
+                    const double grey = 0.16 + 0.12 * (p.wobble * 0.5 + 0.5);
+                    // a dark base and a lit top give the smoke some volume
+                    softDisc(cr, x + r * 0.12, y + r * 0.12, r * 1.15, Rgb{grey * 0.8, grey * 0.75, grey * 0.72},
+                             0.75 * smoke * fade, 0.45);
+                    softDisc(cr, x - r * 0.15, y - r * 0.2, r * 0.7, Rgb{grey * 1.9, grey * 1.8, grey * 1.7},
+                             0.35 * smoke * fade, 0.3);
+                } else if (heat > 0.25) {
+                    // deep red rims round yellow hearts: a fireball with depth rather than one orange
+                    const double al = std::min(1.0, heat * 1.5) * fade;
+                    softDisc(cr, x, y, r * (0.55 + 0.45 * heat), fireColor(heat * 0.62), al, 0.4);
+                    softDisc(cr, x + r * 0.12, y - r * 0.15, r * 0.62 * heat, fireColor(std::min(1.0, heat * 1.3)), al,
+                             0.45);
                 }
+            }
+        }
+        // the white-hot core, gone by mid-life
+        if (t < 0.6) {
+            const double f = 1 - t / 0.6;
+            softDisc(cr, cx, cy, s * (0.16 + 0.06 * f), fireColor(0.9), 0.9 * f, 0.45);
+            softDisc(cr, cx, cy, s * 0.09 * (0.5 + f), Rgb{1, 1, 0.96}, f, 0.6);
+        }
+        // debris: dark fragments with a burning trail early on
+        if (t < 0.8) {
+            const double fade = t < 0.55 ? 1.0 : 1 - (t - 0.55) / 0.25;
+            for (const Debris& d : debris) {
+                const double dd = reach * std::min(1.0, d.speed / 0.42) * (1 - std::pow(1 - t / 0.8, 2.0));
+                const double x = cx + std::cos(d.angle) * dd, y = cy + std::sin(d.angle) * dd + t * t * s * 0.06;
+                if (t < 0.4) {
+                    const double back = std::min(dd, s * 0.09);
+                    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+                    cairo_set_line_width(cr, std::max(1.0, s * d.size * 0.8));
+                    cairo_set_source_rgba(cr, 1, 0.6, 0.15, 0.8 * (1 - t / 0.4));
+                    cairo_move_to(cr, x - std::cos(d.angle) * back, y - std::sin(d.angle) * back);
+                    cairo_line_to(cr, x, y);
+                    cairo_stroke(cr);
+                }
+                const double rot = d.phase + d.spin * t;
+                const double rad = std::max(1.2, s * d.size);
+                for (int i = 0; i < d.corners; ++i) {
+                    const double a = rot + 2 * kPi * i / d.corners;
+                    const double rr = rad * (i % 2 ? 0.6 : 1.0);
+                    if (i == 0)
+                        cairo_move_to(cr, x + std::cos(a) * rr, y + std::sin(a) * rr);
+                    else
+                        cairo_line_to(cr, x + std::cos(a) * rr, y + std::sin(a) * rr);
+                }
+                cairo_close_path(cr);
+                cairo_set_source_rgba(cr, 0.1, 0.09, 0.08, 0.95 * fade);
+                cairo_fill(cr);
             }
         }
         // flying sparks
         if (t < 0.5) {
             cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
             for (const Spark& sp : sparks) {
-                const double d0 = sp.speed * s * std::sqrt(t) * 0.9;
-                const double d1 = d0 + sp.len * s;
-                cairo_set_line_width(cr, std::max(1.0, s * 0.008));
-                cairo_set_source_rgba(cr, 1, 0.85, 0.4, 1 - t / 0.5);
+                const double d0 = std::min(reach * 0.8, sp.speed * s * std::sqrt(t) * 0.9);
+                const double d1 = std::min(reach, d0 + sp.len * s);
+                cairo_set_line_width(cr, std::max(1.2, s * 0.01));
+                cairo_set_source_rgba(cr, 1, 0.92, 0.55, 1 - t / 0.5);
                 cairo_move_to(cr, cx + std::cos(sp.angle) * d0, cy + std::sin(sp.angle) * d0);
                 cairo_line_to(cr, cx + std::cos(sp.angle) * d1, cy + std::sin(sp.angle) * d1);
                 cairo_stroke(cr);
@@ -272,6 +342,27 @@ Rgba tracer(int w, int h, Rgb core, Rgb glow) {
     return c.toRgba();
 }
 
+// Enemy shots: round, magenta with a white core and a dark rim. The player's tracers are long, yellow
+// or blue and rimless, so shape, rim and hue each tell the sides apart, also to colour-blind eyes.
+Rgba enemyBall(int size) {
+    Canvas c(size, size);
+    cairo_t* cr = c.cr();
+    const double cx = size / 2.0, r = size * 0.5;
+    softDisc(cr, cx, cx, r, Rgb{1, 0.2, 0.75}, 0.55, 0.35);
+    cairo_arc(cr, cx, cx, r * 0.62, 0, 2 * kPi);
+    cairo_set_source_rgb(cr, 0.22, 0.0, 0.2);
+    cairo_fill(cr);
+    cairo_pattern_t* g = cairo_pattern_create_radial(cx - r * 0.1, cx - r * 0.1, 0, cx, cx, r * 0.5);
+    cairo_pattern_add_color_stop_rgb(g, 0, 1, 1, 1);
+    cairo_pattern_add_color_stop_rgb(g, 0.45, 1, 0.75, 0.95);
+    cairo_pattern_add_color_stop_rgb(g, 1, 0.95, 0.15, 0.7);
+    cairo_arc(cr, cx, cx, r * 0.5, 0, 2 * kPi);
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+    return c.toRgba();
+}
+
 Rgba missile(int w, int h, Rgb body, Rgb tip, Rgb fins) {
     Canvas c(w, h);
     cairo_t* cr = c.cr();
@@ -317,8 +408,9 @@ Rgba missile(int w, int h, Rgb body, Rgb tip, Rgb fins) {
 std::vector<NamedImage> projectiles() {
     std::vector<NamedImage> out;
     out.push_back({"bullets/bullet.png", tracer(24, 64, Rgb{1, 1, 0.85}, Rgb{1, 0.75, 0.2})});
-    out.push_back({"bullets/bullet_2.png", tracer(40, 40, Rgb{1, 0.95, 0.9}, Rgb{1, 0.25, 0.3})});
-    out.push_back({"bullets/bullet_big.png", tracer(48, 96, Rgb{0.9, 1, 1}, Rgb{0.2, 0.6, 1})});
+    out.push_back({"bullets/bullet_2.png", enemyBall(40)});
+    // The player's shots stay on the warm side; blue would read like the enemy's magenta to colour-blind eyes.
+    out.push_back({"bullets/bullet_big.png", tracer(48, 96, Rgb{1, 1, 0.92}, Rgb{1, 0.55, 0.08})});
     out.push_back(
         {"bullets/missile_3.png", missile(28, 100, Rgb{0.9, 0.9, 0.88}, Rgb{0.85, 0.15, 0.1}, Rgb{0.5, 0.52, 0.55})});
     out.push_back(

@@ -514,8 +514,10 @@ TEST_F(CharacterTest, DeathLosesTheStageOnlyBeforeItWasCleared) {
         Character* c = makePlane();
         c->stageCleared = cleared;
         const size_t listeners = engine::EventDispatcher::getInstance().listenerCount();
+        const int bigBlasts = kavro::BaseEffect::effectCount[kavro::BIG_EXPLODE];
         c->destroy();
         EXPECT_EQ(services.losePopups, cleared ? 0 : 1);
+        EXPECT_EQ(kavro::BaseEffect::effectCount[kavro::BIG_EXPLODE], bigBlasts) << "taken off, not shot down";
         EXPECT_EQ(scene()->character, nullptr);
         EXPECT_EQ(c->touchListener, nullptr);
         EXPECT_EQ(engine::EventDispatcher::getInstance().listenerCount(), listeners - 1);
@@ -525,10 +527,12 @@ TEST_F(CharacterTest, DeathLosesTheStageOnlyBeforeItWasCleared) {
 }
 
 TEST_F(CharacterTest, AKillingHitDestroysThePlaneAndLosesTheStage) {
+    const int bigBlasts = kavro::BaseEffect::effectCount[kavro::BIG_EXPLODE];
     Character* c = makePlane();
     c->setHp(-5);
     EXPECT_FALSE(c->active);
     EXPECT_EQ(services.losePopups, 1);
+    EXPECT_EQ(kavro::BaseEffect::effectCount[kavro::BIG_EXPLODE], bigBlasts + 1) << "shot down: the biggest blast";
     EXPECT_EQ(scene()->character, nullptr);
     ASSERT_FALSE(services.hpShown.empty());
     EXPECT_EQ(services.hpShown.back(), 0);

@@ -5,6 +5,7 @@
 
 #include "engine/core/AutoreleasePool.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ImageView.h"
@@ -94,7 +95,12 @@ TEST_F(InventoryTest, ItemsGoToTheSlotOfTheirKind) {
         EXPECT_EQ(static_cast<size_t>(Inventory::slotIndexFor(c.kind)), c.slot);
         GameItem* item = ItemCatalogue::createGameItem(c.kind);
         inventory->addToSlot(item);
-        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(slot(i)->getItem(), i == c.slot ? item : nullptr) << "slot " << i;
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(slot(i)->getItem(), i == c.slot ? item : nullptr) << "slot " << i;
+            // Only the slots with nothing in them say so.
+            ASSERT_NE(slot(i)->getEmptyLabel(), nullptr);
+            EXPECT_EQ(slot(i)->getEmptyLabel()->isVisible(), i != c.slot) << "slot " << i;
+        }
         // The icon shows on the button at the button's height (180 units).
         engine::Sprite* icon = slot(c.slot)->getIconSprite();
         EXPECT_TRUE(icon->isVisible());
@@ -103,6 +109,7 @@ TEST_F(InventoryTest, ItemsGoToTheSlotOfTheirKind) {
         EXPECT_FLOAT_EQ(icon->getContentSize().height * icon->getScale(), 180.f);
         slot(c.slot)->useItem();
         EXPECT_FALSE(icon->isVisible());
+        EXPECT_TRUE(slot(c.slot)->getEmptyLabel()->isVisible());
     }
     // Kinds no pickup carries still have a slot.
     EXPECT_EQ(Inventory::slotIndexFor(8), 1);

@@ -68,6 +68,7 @@ protected:
     void freshHud() {
         layout_->removeChild(hud_->getHpFill());
         layout_->removeChild(hud_->getHpFrame());
+        layout_->removeChild(hud_->getEdgeGlow());
         hud_->removeFromParent();
         hud_ = GameInfoCon::create();
         scene_->addChild(hud_);
@@ -140,7 +141,7 @@ TEST_F(GameInfoConTest, StartsWithTheClockHiddenAndAnEmptyBarOutlined) {
     for (engine::DrawNode* n : {hud_->getHpFill(), hud_->getHpFrame()}) {
         ASSERT_NE(n, nullptr);
         EXPECT_EQ(n->getParent(), layout_);
-        EXPECT_EQ(n->getPosition(), engine::Vec2(0.f, 65.f));
+        EXPECT_EQ(n->getPosition(), engine::Vec2(0.f, GameInfoCon::BAR_Y));
     }
     EXPECT_TRUE(hud_->getHpFill()->isEmpty()) << "no bar before the plane's hit points are known";
     // The outline: the slanted shape, opaque light blue edges, nothing filled.
@@ -158,8 +159,8 @@ TEST_F(GameInfoConTest, StartsWithTheClockHiddenAndAnEmptyBarOutlined) {
     }
     EXPECT_TRUE(opaqueEdge);
     EXPECT_NEAR(minX, 0.f, 1.f);
-    EXPECT_NEAR(maxX, 170.f, 1.f);
-    EXPECT_NEAR(maxY, 20.f, 1.f);
+    EXPECT_NEAR(maxX, GameInfoCon::BAR_SLANT + GameInfoCon::BAR_WIDTH, 1.f);
+    EXPECT_NEAR(maxY, GameInfoCon::BAR_HEIGHT, 1.f);
 
     // Nothing moves on its own.
     frames(120);
@@ -217,20 +218,20 @@ TEST_F(GameInfoConTest, BarFollowsTheHitPoints) {
     struct Case {
         float total;
         float hp;     // set after the bar has filled to the total
-        float right;  // x of the bar's lower right corner
+        float share;  // x of the bar's lower right corner, in bar widths
         bool red;
         const char* shown;
     };
     // clang-format off
     const Case cases[] = {
-        {100.f,  100.f,  160.f, false, "100/100"},
-        {100.f,   50.f,   80.f, false, "50/100"},
-        {100.f,   30.f,   48.f, false, "30/100"},   // exactly 30 % is not low yet
-        {100.f,   29.f,  46.4f, true,  "29/100"},
-        {100.f,    0.f,    0.f, true,  "0/100"},
-        {100.f,  150.f,  240.f, false, "150/100"},  // above the total the bar runs past its frame
-        {1000.f, 250.f,   40.f, true,  "250/1000"},
-        {99.95f,  99.95f, 158.48f, false, "99/100"}, // the total is shown rounded, hit points truncated
+        {100.f,  100.f,  1.f,    false, "100/100"},
+        {100.f,   50.f,  0.5f,   false, "50/100"},
+        {100.f,   30.f,  0.3f,   false, "30/100"},   // exactly 30 % is not low yet
+        {100.f,   29.f,  0.29f,  true,  "29/100"},
+        {100.f,    0.f,  0.f,    true,  "0/100"},
+        {100.f,  150.f,  1.5f,   false, "150/100"},  // above the total the bar runs past its frame
+        {1000.f, 250.f,  0.25f,  true,  "250/1000"},
+        {99.95f,  99.95f, 99.f / 99.95f, false, "99/100"}, // the total is shown rounded, hit points truncated
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -247,11 +248,12 @@ TEST_F(GameInfoConTest, BarFollowsTheHitPoints) {
         EXPECT_FLOAT_EQ(f.color.a, 0.6f);
         EXPECT_TRUE(c.red ? isRed(f.color) : isBlue(f.color));
         EXPECT_NEAR(f.minX, 0.f, 0.01f);
-        EXPECT_NEAR(f.maxY, 20.f, 0.01f);
+        EXPECT_NEAR(f.maxY, GameInfoCon::BAR_HEIGHT, 0.01f);
         // The bar stops within one hit point above the value it approaches, a tenth below.
-        const float oneHp = 160.f / c.total;
-        EXPECT_GE(f.maxX, 10.f + c.right - 0.1f * oneHp - 0.01f);
-        EXPECT_LE(f.maxX, 10.f + c.right + oneHp);
+        const float oneHp = GameInfoCon::BAR_WIDTH / c.total;
+        const float right = GameInfoCon::BAR_SLANT + c.share * GameInfoCon::BAR_WIDTH;
+        EXPECT_GE(f.maxX, right - 0.1f * oneHp - 0.01f);
+        EXPECT_LE(f.maxX, right + oneHp);
         EXPECT_EQ(text(hud_->getHpTf()), c.shown);
     }
 }
@@ -287,6 +289,109 @@ TEST_F(GameInfoConTest, BarTurnsRedWhileItShrinksBelowThirtyPercent) {
     EXPECT_TRUE(sawBlue);
     EXPECT_TRUE(sawRed);
     EXPECT_EQ(text(hud_->getHpTf()), "10/100");
+}
+
+TEST_F(GameInfoConTest, EdgeFlashesRedOnAHitAndPulsesWhileHitPointsAreLow) {
+    engine::DrawNode* edge = hud_->getEdgeGlow();
+    ASSERT_NE(edge, nullptr);
+    EXPECT_EQ(edge->getParent(), layout_);
+    EXPECT_LT(edge->getLocalZOrder(), 0) << "under the texts and the bar";
+    // The rings reach the layout's edges all round.
+    float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+    for (const auto& v : edge->triangleVertices()) {
+        EXPECT_GT(v.c.r, 0.8f);
+        EXPECT_EQ(v.c.g, 0.f);
+        minX = std::min(minX, v.p.x);
+        maxX = std::max(maxX, v.p.x);
+        minY = std::min(minY, v.p.y);
+        maxY = std::max(maxY, v.p.y);
+    }
+    EXPECT_NEAR(minX, 0.f, 0.01f);
+    EXPECT_NEAR(minY, 0.f, 0.01f);
+    EXPECT_NEAR(maxX, layout_->getContentSize().width, 0.01f);
+    EXPECT_NEAR(maxY, layout_->getContentSize().height, 0.01f);
+
+    setTotal(100.f);
+    frames(2);
+    EXPECT_FALSE(edge->isVisible()) << "full hit points, no hit";
+
+    const int flashFrames = static_cast<int>(GameInfoCon::HIT_FLASH_TIME / DT);
+    setHp(80.f);
+    frames(1);
+    EXPECT_TRUE(edge->isVisible());
+    EXPECT_GT(hud_->getEdgeStrength(), 0.9f);
+    frames(flashFrames + 1);
+    EXPECT_FALSE(edge->isVisible()) << "the flash is short";
+
+    setHp(90.f);  // healing is no hit
+    frames(1);
+    EXPECT_FALSE(edge->isVisible());
+
+    setHp(20.f);
+    frames(flashFrames + 1);
+    float low = 1.f, high = 0.f;
+    for (int i = 0; i < 120; ++i) {
+        frames(1);
+        ASSERT_TRUE(edge->isVisible()) << "low hit points keep the edge on";
+        low = std::min(low, hud_->getEdgeStrength());
+        high = std::max(high, hud_->getEdgeStrength());
+    }
+    EXPECT_LT(low, 0.5f) << "it pulses";
+    EXPECT_GT(high, 0.9f);
+
+    setHp(0.f);  // shot down: the last flash, then nothing
+    frames(flashFrames + 2);
+    EXPECT_FALSE(edge->isVisible());
+}
+
+TEST_F(GameInfoConTest, TextsCarryADarkOutlineThatFollowsThem) {
+    setTotal(250.f);
+    hud_->setScore(1234);
+    ASSERT_TRUE(settleHp());
+    frames(300);
+    for (engine::ui::Text* tf : {hud_->getScoreTf(), hud_->getHpTf(), hud_->getTimeTf()}) {
+        ASSERT_NE(tf, nullptr);
+        int copies = 0;
+        for (engine::Node* child : tf->getChildren()) {
+            auto* copy = dynamic_cast<engine::ui::Text*>(child);
+            if (!copy) continue;
+            ++copies;
+            EXPECT_LT(copy->getLocalZOrder(), 0);
+            EXPECT_EQ(copy->getString(), tf->getString());
+            EXPECT_EQ(copy->getTextColor().r, 0);
+        }
+        EXPECT_EQ(copies, 4) << tf->getName();
+    }
+    EXPECT_EQ(text(hud_->getScoreTf()), "1 234");
+
+    // The boss clock comes with its label.
+    ASSERT_NE(hud_->getTimeLabel(), nullptr);
+    EXPECT_FALSE(hud_->getTimeLabel()->isVisible());
+    hud_->startTimeCount();
+    EXPECT_TRUE(hud_->getTimeLabel()->isVisible());
+    EXPECT_EQ(text(dynamic_cast<engine::ui::Text*>(hud_->getTimeLabel())), "BOSS TIME");
+}
+
+TEST_F(GameInfoConTest, SlowMotionTintsTheBattlefieldAndSaysSo) {
+    ASSERT_NE(hud_->getSlowTint(), nullptr);
+    ASSERT_NE(hud_->getSlowTf(), nullptr);
+    EXPECT_LT(hud_->getSlowTint()->getLocalZOrder(), 0);
+    struct Case {
+        float timeScale;
+        bool shown;
+    };
+    // A stopped clock is a pause, not slow motion.
+    const Case cases[] = {{1.f, false}, {0.2f, true}, {0.f, false}, {0.5f, true}, {1.f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("time scale " + std::to_string(c.timeScale));
+        engine::Director::getInstance()->setTimeScale(c.timeScale);
+        frames(2);
+        EXPECT_EQ(hud_->getSlowTint()->isVisible(), c.shown);
+        EXPECT_EQ(hud_->getSlowTf()->isVisible(), c.shown);
+    }
+    // Without a plane there is no count to give.
+    EXPECT_EQ(text(hud_->getSlowTf()), "SLOW MOTION");
+    engine::Director::getInstance()->setTimeScale(1.f);
 }
 
 TEST_F(GameInfoConTest, ClockPopsInAndCountsRealSecondsBetweenStartAndStop) {

@@ -89,17 +89,18 @@ TEST_F(BaseEffectTest, EachKindIsConfiguredAsItsTableSays) {
         int frames;
         float frameDelay, fadeDuration;
         bool removeWhenDone, loop, added, placed;
+        bool additive;  // pure light; the explosions keep their dark smoke and debris
     };
     const float e = 1.f / 30.f;
     // clang-format off
     const Case cases[] = {
-        {kavro::NORMAL_EXPLODE, 26, e, 0.3f, true, false, true, true},
-        {kavro::SMALL_EXPLODE, 26, e, 0.3f, true, false, true, true},
-        {kavro::BIG_EXPLODE, 48, e, 0.3f, true, false, true, true},
-        {kavro::BULLET_IMPACT, 5, 0.04f, 0.3f, true, false, true, false},  // the caller places it
-        {kavro::MISSILE_TAIL, 8, 0.04f, 0.3f, false, true, false, false},  // the caller adds it
-        {kavro::MISSILE_SMOKE_1, 8, 0.04f, 0.7f, true, false, true, true},
-        {kavro::MISSILE_SMOKE_2, 8, 0.04f, 0.7f, true, false, true, true},
+        {kavro::NORMAL_EXPLODE, 26, e, 0.3f, true, false, true, true, false},
+        {kavro::SMALL_EXPLODE, 26, e, 0.3f, true, false, true, true, false},
+        {kavro::BIG_EXPLODE, 48, e, 0.3f, true, false, true, true, false},
+        {kavro::BULLET_IMPACT, 5, 0.04f, 0.3f, true, false, true, false, true},  // the caller places it
+        {kavro::MISSILE_TAIL, 8, 0.04f, 0.3f, false, true, false, false, true},  // the caller adds it
+        {kavro::MISSILE_SMOKE_1, 8, 0.04f, 0.7f, true, false, true, true, false},
+        {kavro::MISSILE_SMOKE_2, 8, 0.04f, 0.7f, true, false, true, true, false},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -119,6 +120,7 @@ TEST_F(BaseEffectTest, EachKindIsConfiguredAsItsTableSays) {
                   engine::SpriteFrameCache::getInstance().getSpriteFrameByName(
                       std::string(EffectFactory::specOf(c.kind)->framePrefix) + "0.png"));
         EXPECT_EQ(BaseEffect::effectCount[c.kind], 1);
+        EXPECT_EQ(fx->getEffectSprite()->getBlendFunc(), c.additive ? engine::kBlendAdditive : engine::kBlendAlpha);
         if (!c.added) airEffects_->addChild(fx);  // let the frame's drain keep it
     }
     // A frame count given by the caller wins.
@@ -322,6 +324,10 @@ TEST_F(BaseEffectTest, PooledEffectComesBackWithItsDefaults) {
     EXPECT_FLOAT_EQ(next->fadeDuration, 0.3f);
     EXPECT_EQ(BaseEffect::effectCount[kavro::BULLET_IMPACT], 1);
     EXPECT_EQ(BaseEffect::effectCount[kavro::MISSILE_SMOKE_2], 0);
+    EXPECT_EQ(next->getEffectSprite()->getBlendFunc(), engine::kBlendAdditive);
+    // Given back, it forgets the impact's blending.
+    ASSERT_GT(framesToRemoval(next), 0);
+    EXPECT_EQ(next->getEffectSprite()->getBlendFunc(), engine::kBlendAlpha);
 }
 
 TEST_F(BaseEffectTest, DestroyWithoutAParentDoesNothing) {
