@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -255,6 +256,26 @@ TEST_F(ScoreServerExchange, ReportArrivesIntactAndItsReplyIsHandedBack) {
     EXPECT_EQ(m["stars"], "3,3,2,1,0,0,0,0,0,0,0,0");
     EXPECT_EQ(m["scores"], "100000,90000,80000,75678,0,0,0,0,0,0,0,0");
     EXPECT_EQ(m["score"], 345678);
+}
+
+// An address written with a trailing "/" (or several) still asks for the paths the server knows.
+TEST_F(ScoreServerExchange, ATrailingSlashOfTheAddressIsNotKeptInThePath) {
+    for (const char* tail : {"/", "//"}) {
+        SCOPED_TRACE(tail);
+        const size_t before = host.requests().size();
+        GameModel::getInstance()->scoreServerAddress = host.address() + tail;
+        std::vector<std::string> replies;
+        GameModel::getInstance()->saveScore([&replies](const std::string& text) { replies.push_back(text); });
+        GameModel::getInstance()->loadAndroidHighScore(
+            [&replies](const std::string& text) { replies.push_back(text); });
+        ASSERT_TRUE(pumpUntil([&] { return replies.size() == 2u; }));
+        const std::vector<Seen> seen = host.requests();
+        ASSERT_EQ(seen.size(), before + 2u);
+        std::vector<std::string> paths;
+        for (size_t i = before; i < seen.size(); ++i) paths.push_back(seen[i].path);
+        std::sort(paths.begin(), paths.end());
+        EXPECT_EQ(paths, (std::vector<std::string>{"/high_score.php", "/score.php"}));
+    }
 }
 
 TEST_F(ScoreServerExchange, RepliesAreReadAsText) {
