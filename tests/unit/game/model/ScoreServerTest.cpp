@@ -27,11 +27,6 @@ std::string serverReads(const std::string& body) {
     return text;
 }
 
-uint32_t expectedWord(uint32_t r, uint64_t t, int lvl) {
-    return r ^ static_cast<uint32_t>(t) ^ static_cast<uint32_t>(t >> 32) ^
-           (static_cast<uint32_t>(lvl) * GameModel::DEFAULT_SCORE_STAGE_MULTIPLIER) ^ GameModel::DEFAULT_SCORE_KEY;
-}
-
 class ScoreServerTest : public testing_support::ModelFixture {
 protected:
     void SetUp() override {
@@ -66,6 +61,9 @@ struct MessageCase {
     std::vector<int> stars, times, finals;
     const char* reportWithoutH;  // everything before ,"h":
     const char* leaderboardWithoutH;
+    // The integrity word the server computes for r, t and lvl with the shared key and multiplier, worked out
+    // by hand: r ^ low(t) ^ high(t) ^ lvl * 2654435761 ^ 0x6B3A91D5, all in 32 bits.
+    uint32_t h;
 };
 
 TEST_F(ScoreServerTest, MessagesAreBuiltExactly) {
@@ -75,7 +73,7 @@ TEST_F(ScoreServerTest, MessagesAreBuiltExactly) {
          R"({"r":42,"t":"ff","lvl":0,"playMode":0,"ip":"","stars":"0,0,0,0,0,0,0,0,0,0,0,0","displayName":"",)"
          R"("country":"","score":0,"info":"0,0,0,0,0,0,0,0,0,0,0,0","scores":"0,0,0,0,0,0,0,0,0,0,0,0",)"
          R"("platform":"android","platformID":"","res":0)",
-         R"({"r":42,"t":"ff","lvl":0,"playMode":0,"platform":"android")"},
+         R"({"r":42,"t":"ff","lvl":0,"playMode":0,"platform":"android")", 1799000320u},
         {"hard mode, a played stage, a wide screen",
          4000000000u,
          0x18D3A2B4C5Dull,
@@ -93,7 +91,8 @@ TEST_F(ScoreServerTest, MessagesAreBuiltExactly) {
          R"({"r":4000000000,"t":"18d3a2b4c5d","lvl":3,"playMode":1,"ip":"10.0.0.7","stars":"3,2,1,0",)"
          R"("displayName":"Ace","country":"US","score":123456,"info":"6123,0,99,0","scores":"100000,20000,3456,0",)"
          R"("platform":"android","platformID":"G:17","res":1)",
-         R"({"r":4000000000,"t":"18d3a2b4c5d","lvl":3,"playMode":1,"platform":"android")"},
+         R"({"r":4000000000,"t":"18d3a2b4c5d","lvl":3,"playMode":1,"platform":"android")",
+         1708955926u},
         {"mode not loaded: empty lists give empty strings",
          7,
          0,
@@ -110,7 +109,8 @@ TEST_F(ScoreServerTest, MessagesAreBuiltExactly) {
          {},
          R"({"r":7,"t":"0","lvl":11,"playMode":1,"ip":"","stars":"","displayName":"x","country":"","score":0,)"
          R"("info":"","scores":"","platform":"android","platformID":"","res":0)",
-         R"({"r":7,"t":"0","lvl":11,"playMode":1,"platform":"android")"},
+         R"({"r":7,"t":"0","lvl":11,"playMode":1,"platform":"android")",
+         2807606089u},
     };
     for (const MessageCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,7 +126,7 @@ TEST_F(ScoreServerTest, MessagesAreBuiltExactly) {
         m.platformId = c.platformId;
         m.bestScore = c.best;
         fill(m, c.mode, c.stars, c.times, c.finals);
-        const std::string h = std::to_string(expectedWord(c.r, c.t, c.lvl));
+        const std::string h = std::to_string(c.h);
         EXPECT_EQ(m.scoreMessage(), std::string(c.reportWithoutH) + ",\"h\":" + h + "}");
         EXPECT_EQ(m.highScoreMessage(), std::string(c.leaderboardWithoutH) + ",\"h\":" + h + "}");
     }
@@ -138,7 +138,7 @@ TEST_F(ScoreServerTest, IntegrityWordFollowsTheSharedSettings) {
     m.userStartTime = 0xAABBCCDD11223344ull;
     m.currentStage = 5;
     const uint32_t base = m.scoreIntegrityWord();
-    EXPECT_EQ(base, expectedWord(m.userRandom, m.userStartTime, 5));
+    EXPECT_EQ(base, 3582089281u);  // 0x12345678 ^ 0x11223344 ^ 0xAABBCCDD ^ 5 * 2654435761 ^ 0x6B3A91D5
     // The server recomputes it from r, t and lvl: each of them, and each shared value, changes it.
     m.currentStage = 6;
     EXPECT_NE(m.scoreIntegrityWord(), base);
