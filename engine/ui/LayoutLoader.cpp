@@ -9,6 +9,7 @@
 
 #include "engine/core/Director.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/JsonDepth.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ImageView.h"
@@ -390,19 +391,6 @@ void Builder::applyTitle(Button* button, const json& j) {
     if (text) button->setTitleText(string(*text, "titleText"));
 }
 
-// Walks with a stack of its own: a recursive walk is what deep nesting breaks.
-bool nestedWithin(const json& doc, size_t limit) {
-    std::vector<std::pair<const json*, size_t>> open{{&doc, 1}};
-    while (!open.empty()) {
-        auto [node, depth] = open.back();
-        open.pop_back();
-        if (!node->is_structured()) continue;
-        if (depth > limit) return false;
-        for (const json& child : *node) open.emplace_back(&child, depth + 1);
-    }
-    return true;
-}
-
 void reportError(const std::string& line, LayoutLoader::Report& report) {
     std::fprintf(stderr, "%s\n", line.c_str());
     report.error = line;
@@ -443,7 +431,7 @@ Node* LayoutLoader::loadFromString(const std::string& text, const std::string& s
         reportError("layout: " + sourceName + ": not valid JSON", out);
         return nullptr;
     }
-    if (!nestedWithin(doc, MAX_DEPTH)) {
+    if (!jsonNestedWithin(doc, MAX_DEPTH)) {
         reportError("layout: " + sourceName + ": nested deeper than " + std::to_string(MAX_DEPTH) + " levels", out);
         return nullptr;
     }

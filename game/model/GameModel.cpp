@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/JsonDepth.h"
 #include "engine/platform/KeyValueStore.h"
 #include "game/model/ByteScramble.h"
 #include "game/model/ConfigDigest.h"
@@ -69,21 +70,8 @@ bool isInt32(const json& v) {
     return false;
 }
 
-// An array of 32-bit integers; a shorter one (a record from fewer stages) is padded with zeros.
-// Walks with a stack of its own: a recursive walk is what deep nesting breaks.
-bool nestedWithin(const json& doc, size_t limit) {
-    std::vector<std::pair<const json*, size_t>> open{{&doc, 1}};
-    while (!open.empty()) {
-        auto [node, depth] = open.back();
-        open.pop_back();
-        if (!node->is_structured()) continue;
-        if (depth > limit) return false;
-        for (const json& child : *node) open.emplace_back(&child, depth + 1);
-    }
-    return true;
-}
-
-// Values outside [low, high] make the record unreadable: they would be shown and sent on as they are.
+// An array of 32-bit integers; a shorter one (a record from fewer stages) is padded with zeros. Values outside
+// [low, high] make the record unreadable: they would be shown and sent on as they are.
 bool readIntList(const json& record, const char* key, int low, int high, std::vector<IntVal>& out, std::string& why) {
     const json& list = record[key];
     if (!list.is_array()) {
@@ -178,7 +166,7 @@ void GameModel::loadMapData(const std::string& fileName, const std::string& refe
         fail(ConfigState::BAD_JSON, "not valid JSON; stages are unavailable");
         return;
     }
-    if (!nestedWithin(doc, MAX_CONFIG_DEPTH)) {
+    if (!engine::jsonNestedWithin(doc, MAX_CONFIG_DEPTH)) {
         // The stage run copies its script; deep nesting would run its stack out on the way.
         fail(ConfigState::BAD_FORMAT,
              "nested deeper than " + std::to_string(MAX_CONFIG_DEPTH) + " levels; stages are unavailable");

@@ -24,58 +24,15 @@
 #include "game/ui/LoadingScene.h"
 #include "game/ui/StageScene.h"
 #include "game/world/GameScene.h"
-#include "support/OffscreenLook.h"
+#include "support/AppLook.h"
 
 using namespace kavro;
 using testing_support::kLookWindowW;
 
 namespace {
 
-class FrontLook : public testing_support::OffscreenLook {
+class FrontLook : public testing_support::AppLook {
 protected:
-    void SetUp() override {
-        // The application sets up the game's screen itself, and swaps buffers as its loop does.
-        testing_support::LookOptions look;
-        look.gameSpace = false;
-        look.present = true;
-        if (!openLook(look)) return;
-        host_.setLogging(false);
-        engine::Device::setHostBridge(&host_);
-    }
-
-    void TearDown() override {
-        app_.reset();
-        OffscreenLook::TearDown();
-        engine::Device::setHostBridge(nullptr);
-    }
-
-    static engine::Scene* running() { return engine::Director::getInstance()->getRunningScene(); }
-
-    void frames(int n) {
-        step(n);
-        shot_ = read();
-    }
-
-    // Frames until the scene of that type runs (fades and loads included); null after 20 s of wall time.
-    template <typename T>
-    T* waitFor() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (auto* scene = dynamic_cast<T*>(running())) return scene;
-            frames(1);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return nullptr;
-    }
-
-    static void tap(const engine::Node* node) {
-        ASSERT_NE(node, nullptr);
-        const engine::Size s = node->getContentSize();
-        const engine::Vec2 at = node->convertToWorldSpace(engine::Vec2(s.width * 0.5f, s.height * 0.5f));
-        engine::EventDispatcher::getInstance().touchBegan(1, at);
-        engine::EventDispatcher::getInstance().touchEnded(1, at);
-    }
-
     engine::Color4B at(engine::Vec2 design) const { return shot_.colorAt(design); }
     engine::Color4B atNode(const engine::Node* node) const {
         const engine::Size s = node->getContentSize();
@@ -102,10 +59,6 @@ protected:
         k_encodeBuff(bytes.data(), bytes.size());
         engine::KeyValueStore::getInstance().setDataForKey(GameModel::KEY_GAME_DATA_EASY, bytes);
     }
-
-    std::unique_ptr<GameApplication> app_;
-    engine::DesktopHostBridge host_;
-    testing_support::Shot shot_;
 };
 
 TEST_F(FrontLook, StartUpHomeStageListAStageAndBack) {

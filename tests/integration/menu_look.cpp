@@ -22,59 +22,13 @@
 #include "game/ui/RankScene.h"
 #include "game/ui/ScoreView.h"
 #include "game/ui/StageScene.h"
-#include "support/OffscreenLook.h"
+#include "support/AppLook.h"
 
 using namespace kavro;
 
 namespace {
 
-class MenuLook : public testing_support::OffscreenLook {
-protected:
-    void SetUp() override {
-        testing_support::LookOptions look;
-        look.gameSpace = false;
-        look.present = true;
-        if (!openLook(look)) return;
-        host_.setLogging(false);
-        engine::Device::setHostBridge(&host_);
-    }
-
-    void TearDown() override {
-        app_.reset();
-        OffscreenLook::TearDown();
-        engine::Device::setHostBridge(nullptr);
-    }
-
-    static engine::Scene* running() { return engine::Director::getInstance()->getRunningScene(); }
-
-    void frames(int n) {
-        step(n);
-        shot_ = read();
-    }
-
-    template <typename T>
-    T* waitFor() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (auto* scene = dynamic_cast<T*>(running())) return scene;
-            frames(1);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return nullptr;
-    }
-
-    static void tap(const engine::Node* node) {
-        ASSERT_NE(node, nullptr);
-        const engine::Size s = node->getContentSize();
-        const engine::Vec2 at = node->convertToWorldSpace(engine::Vec2(s.width * 0.5f, s.height * 0.5f));
-        engine::EventDispatcher::getInstance().touchBegan(1, at);
-        engine::EventDispatcher::getInstance().touchEnded(1, at);
-    }
-
-    std::unique_ptr<GameApplication> app_;
-    engine::DesktopHostBridge host_;
-    testing_support::Shot shot_;
-};
+class MenuLook : public testing_support::AppLook {};
 
 TEST_F(MenuLook, FreshProfileHomeHardStageListAndLeaderboardWithoutAServer) {
     engine::KeyValueStore::getInstance().setStringForKey(GameModel::KEY_DISPLAY_NAME, "pilot");
