@@ -16,6 +16,7 @@
 #include "engine/backends/headless/TouchScript.h"
 #include "engine/core/Director.h"
 #include "engine/platform/Backend.h"
+#include "engine/platform/BackendWrapper.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/KeyValueStore.h"
 #include "game/app/GameApplication.h"
@@ -46,30 +47,16 @@ std::string defaultDataDir() {
 
 // Steps the game by a fixed frame time while the inner backend keeps its own pacing, so a desktop run
 // given --dt is as reproducible as a headless one.
-class FixedStepBackend : public engine::Backend {
+class FixedStepBackend : public engine::BackendWrapper {
 public:
-    FixedStepBackend(std::unique_ptr<engine::Backend> inner, float dt) : inner_(std::move(inner)), dt_(dt) {}
+    FixedStepBackend(std::unique_ptr<engine::Backend> inner, float dt) : BackendWrapper(std::move(inner)), dt_(dt) {}
 
-    const char* name() const override { return inner_->name(); }
-    bool open(const engine::BackendConfig& config, std::string& error) override { return inner_->open(config, error); }
-    void close() override { inner_->close(); }
-    engine::Renderer* renderer() override { return inner_->renderer(); }
-    engine::AudioBackend* audio() override { return inner_->audio(); }
-    engine::Size frameSizePixels() const override { return inner_->frameSizePixels(); }
-    bool pollEvents() override { return inner_->pollEvents(); }
     float waitNextFrame(double animationInterval) override {
-        inner_->waitNextFrame(animationInterval);
+        inner().waitNextFrame(animationInterval);
         return dt_;
     }
-    void present() override { inner_->present(); }
-    double now() const override { return inner_->now(); }
-    bool saveScreenshot(const std::string& path, std::string& error) override {
-        return inner_->saveScreenshot(path, error);
-    }
-    bool isHeadless() const override { return inner_->isHeadless(); }
 
 private:
-    std::unique_ptr<engine::Backend> inner_;
     float dt_;
 };
 
