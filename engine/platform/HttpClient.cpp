@@ -113,7 +113,8 @@ HttpClient* HttpClient::getInstance() {
     return &instance;
 }
 
-HttpClient::HttpClient() : alive_(std::make_shared<std::atomic<bool>>(true)) {
+HttpClient::HttpClient()
+    : alive_(std::make_shared<std::atomic<bool>>(true)), undelivered_(std::make_shared<std::atomic<size_t>>(0)) {
     // The director must outlive us: static objects are destroyed in reverse order of construction.
     Director::getInstance();
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -136,17 +137,37 @@ void HttpClient::send(HttpRequest request) {
     wake_.notify_one();
 }
 
-void HttpClient::deliver(std::function<void(const HttpResponse&)> callback, HttpResponse response) {
-    if (!callback) return;
+namespace {
+
+// Keeps an answer in the pending count until its callback has run, or the main thread dropped it unrun.
+struct Delivery {
+    explicit Delivery(std::shared_ptr<std::atomic<size_t>> c) : count(std::move(c)) { ++*count; }
+    ~Delivery() { --*count; }
+    Delivery(const Delivery&) = delete;
+    Delivery& operator=(const Delivery&) = delete;
+    std::shared_ptr<std::atomic<size_t>> count;
+};
+
+}  // namespace
+
+void HttpClient::finish(int lane, std::function<void(const HttpResponse&)> callback, HttpResponse response) {
+    Director* director = callback ? Director::peekInstance() : nullptr;
     std::shared_ptr<std::atomic<bool>> alive;
+    std::shared_ptr<Delivery> delivery;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (stopping_) return;
-        alive = alive_;
+        // Moved from in flight to undelivered in one step: pendingRequests() neither dips to 0 nor counts it twice.
+        --inFlight_;
+        --busyIn(lane);
+        if (director && !stopping_) {
+            alive = alive_;
+            delivery = std::make_shared<Delivery>(undelivered_);
+        }
     }
-    Director* director = Director::peekInstance();
-    if (!director) return;
-    director->runOnMainThread([alive, callback = std::move(callback), response = std::move(response)] {
+    // A request held back for its lane may go now.
+    wake_.notify_all();
+    if (!delivery) return;
+    director->runOnMainThread([alive, delivery, callback = std::move(callback), response = std::move(response)] {
         if (alive->load()) callback(response);
     });
 }
@@ -192,12 +213,7 @@ void HttpClient::workerLoop() {
             res.tag = req.tag;
             res.errorBuffer = "cannot start a transfer for " + req.url;
         }
-        deliver(std::move(req.callback), std::move(res));
-        std::lock_guard<std::mutex> lock(mutex_);
-        --inFlight_;
-        --busyIn(req.lane);
-        // A request held back for its lane may go now.
-        wake_.notify_all();
+        finish(req.lane, std::move(req.callback), std::move(res));
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -226,11 +242,12 @@ void HttpClient::shutdown() {
     inFlight_ = 0;
     laneBusy_.clear();
     alive_ = std::make_shared<std::atomic<bool>>(true);
+    undelivered_ = std::make_shared<std::atomic<size_t>>(0);
 }
 
 size_t HttpClient::pendingRequests() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return queue_.size() + inFlight_;
+    return queue_.size() + inFlight_ + undelivered_->load();
 }
 
 }  // namespace engine

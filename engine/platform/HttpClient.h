@@ -51,7 +51,7 @@ public:
     // Nothing sent before is called back afterwards. send() starts afresh.
     void shutdown();
 
-    // Requests queued or in flight.
+    // Requests queued, in flight, or answered with their callback still waiting for the main thread.
     size_t pendingRequests() const;
 
     ~HttpClient();
@@ -62,7 +62,8 @@ private:
     HttpClient();
     void startWorkers();
     void workerLoop();
-    void deliver(std::function<void(const HttpResponse&)> callback, HttpResponse response);
+    // Lets go of a finished request and hands its answer to the main thread.
+    void finish(int lane, std::function<void(const HttpResponse&)> callback, HttpResponse response);
     // The first queued request whose lane has a worker to spare; end() when none. Under mutex_.
     std::deque<HttpRequest>::iterator nextRunnable();
     int& busyIn(int lane);
@@ -78,6 +79,8 @@ private:
     std::vector<void*> wakeups_;  // each worker's curl multi handle, woken by shutdown()
     // Shared with every queued callback; cleared by shutdown() so late ones do nothing.
     std::shared_ptr<std::atomic<bool>> alive_;
+    // Answers handed to the main thread whose callback has not run (or been dropped) yet; renewed by shutdown().
+    std::shared_ptr<std::atomic<size_t>> undelivered_;
 };
 
 }  // namespace engine

@@ -159,9 +159,10 @@ protected:
         return true;
     }
 
-    static bool waitIdle(double seconds = 5.0) {
+    // Waits, without running a frame, until the answer to the one request sent is queued for the main thread.
+    static bool waitAnswered(double seconds = 5.0) {
         auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (HttpClient::getInstance()->pendingRequests() > 0) {
+        while (engine::Director::getInstance()->mainThreadQueue().pending() == 0) {
             if (std::chrono::steady_clock::now() > end) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -182,9 +183,10 @@ protected:
 
 TEST_F(HttpClientTest, PostCarriesBodyHeadersAndTagAndRepliesOnTheMainThread) {
     send(url("/echo"), "name=ace&score=1200", "score", 5.0, {"X-Game: brontel"});
-    ASSERT_TRUE(waitIdle());
-    // The transfer is over, but nothing runs until the main thread drains its queue.
+    ASSERT_TRUE(waitAnswered());
+    // The transfer is over, but nothing runs until the main thread drains its queue, and until then it is pending.
     EXPECT_TRUE(got.empty());
+    EXPECT_EQ(HttpClient::getInstance()->pendingRequests(), 1u);
     ASSERT_TRUE(pumpUntil([&] { return !got.empty(); }));
     const HttpResponse& r = got[0];
     EXPECT_TRUE(r.succeed) << r.errorBuffer;
@@ -324,7 +326,7 @@ TEST_F(HttpClientTest, ALaneOfHangingRequestsLeavesAWorkerForTheOthers) {
 TEST_F(HttpClientTest, NothingIsCalledBackAfterShutdown) {
     // One reply already waiting in the main-thread queue...
     send(url("/echo"), "early", "queued");
-    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(waitAnswered());
     // ...one transfer in flight and more waiting behind it.
     send(url("/slow"), "", "in flight", 20.0);
     send(url("/slow"), "", "in flight 2", 20.0);
