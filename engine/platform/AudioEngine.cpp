@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <unordered_map>
@@ -15,13 +16,23 @@ namespace engine {
 namespace {
 
 constexpr int kDefaultMaxInstances = 32;
+// Copies of one sound started together add up in phase: two are one sound 6 dB louder, and a salvo of them is
+// what clips the mix. A copy started while others of the same sound are this young is turned down instead.
+constexpr double kTogetherSeconds = 0.04;
+constexpr float kTogetherGain = 0.4f;
+
+struct LiveSound {
+    int id;
+    size_t sound;  // hash of the full path
+    bool loop;
+};
 
 struct AudioEngineState {
     std::mutex mutex;
     AudioBackend* backend = nullptr;
     int maxInstances = kDefaultMaxInstances;
     int nextId = 0;
-    std::vector<int> live;           // ids handed out and not yet seen gone
+    std::vector<LiveSound> live;     // ids handed out and not yet seen gone
     std::vector<int> pausedByAll;    // what pauseAll paused, the only instances resumeAll resumes
     std::set<std::string> reported;  // files already complained about, one line each
     // Name -> full path, so an effect played many times a second is not searched for each time.
@@ -40,13 +51,28 @@ void reportOnce(AudioEngineState& s, const std::string& key, const std::string& 
 
 // Forgets the instances the backend has finished with. Caller holds the mutex.
 void prune(AudioEngineState& s) {
-    s.live.erase(std::remove_if(s.live.begin(), s.live.end(),
-                                [&](int id) { return s.backend->state(id) == AudioBackend::State::GONE; }),
-                 s.live.end());
+    s.live.erase(
+        std::remove_if(s.live.begin(), s.live.end(),
+                       [&](const LiveSound& l) { return s.backend->state(l.id) == AudioBackend::State::GONE; }),
+        s.live.end());
+}
+
+std::vector<LiveSound>::iterator findLive(AudioEngineState& s, int id) {
+    return std::find_if(s.live.begin(), s.live.end(), [id](const LiveSound& l) { return l.id == id; });
 }
 
 bool isLive(AudioEngineState& s, int id) {
-    return std::find(s.live.begin(), s.live.end(), id) != s.live.end();
+    return findLive(s, id) != s.live.end();
+}
+
+// The volume for one more copy of `sound`, after those of it that have only just started.
+float togetherVolume(AudioEngineState& s, size_t sound, float volume) {
+    for (const LiveSound& l : s.live) {
+        if (l.sound != sound || l.loop) continue;
+        const double at = s.backend->position(l.id);
+        if (at >= 0.0 && at < kTogetherSeconds) volume *= kTogetherGain;
+    }
+    return volume;
 }
 
 // Full path of a sound, or "" after one log line.
@@ -94,12 +120,14 @@ int AudioEngine::play2d(const std::string& path, bool loop, float volume) {
     if (full.empty()) return INVALID_AUDIO_ID;
     int id = s.nextId;
     s.nextId = s.nextId == 0x7fffffff ? 0 : s.nextId + 1;
+    const size_t sound = std::hash<std::string>()(full);
+    const float gain = loop ? volume : togetherVolume(s, sound, volume);
     std::string error;
-    if (!s.backend->play(id, full, loop, std::clamp(volume, 0.f, 1.f), error)) {
+    if (!s.backend->play(id, full, loop, std::clamp(gain, 0.f, 1.f), error)) {
         reportOnce(s, full, error);
         return INVALID_AUDIO_ID;
     }
-    s.live.push_back(id);
+    s.live.push_back(LiveSound{id, sound, loop});
     return id;
 }
 
@@ -108,7 +136,7 @@ void AudioEngine::stop(int audioId) {
     std::lock_guard<std::mutex> lock(s.mutex);
     if (!s.backend || !isLive(s, audioId)) return;
     s.backend->stop(audioId);
-    s.live.erase(std::find(s.live.begin(), s.live.end(), audioId));
+    s.live.erase(findLive(s, audioId));
 }
 
 void AudioEngine::stopAll() {
@@ -131,8 +159,8 @@ void AudioEngine::pauseAll() {
     std::lock_guard<std::mutex> lock(s.mutex);
     if (!s.backend) return;
     prune(s);
-    for (int id : s.live) {
-        if (s.backend->state(id) == AudioBackend::State::PLAYING) s.pausedByAll.push_back(id);
+    for (const LiveSound& l : s.live) {
+        if (s.backend->state(l.id) == AudioBackend::State::PLAYING) s.pausedByAll.push_back(l.id);
     }
     s.backend->pauseAll();
 }
@@ -166,7 +194,7 @@ AudioEngine::AudioState AudioEngine::getState(int audioId) {
         case AudioBackend::State::GONE:
             break;
     }
-    s.live.erase(std::find(s.live.begin(), s.live.end(), audioId));
+    s.live.erase(findLive(s, audioId));
     return AudioState::ERROR;
 }
 

@@ -22,6 +22,8 @@ public:
     // `path` is resolved through FileUtils. Fails (INVALID_AUDIO_ID, one log
     // line per file) when the file is missing or unreadable, or when
     // getMaxAudioInstance() instances are already live.
+    // A non-looping sound started while copies of it are still in their first
+    // 40 ms plays at 0.4 of `volume` per such copy: copies in phase only add level.
     static int play2d(const std::string& path, bool loop = false, float volume = 1.f);
     static void stop(int audioId);
     static void stopAll();

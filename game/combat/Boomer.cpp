@@ -68,7 +68,7 @@ std::shared_ptr<KGameTask> Boomer::runStartTask() {
     info.speed = GameUtils::SCREEN_H;
     info.damage = GameConfig::missileDamage_2;
     info.size = 100.f * GlobalVals::sr;
-    info.texture = "bullets/missile_5";
+    info.texture = "bullets/enemy_missile_5";
     info.firstDelay = 0.4f;
     info.fireInterval = 0.5f;
     info.shotCount = 2;

@@ -192,7 +192,7 @@ void HeliBoss::missileSalvo(KBulletInfo& left, KBulletInfo& right) {
     m.speed = 0.4f * GameUtils::SCREEN_H;
     m.damage = GameConfig::missileDamage_1;
     m.size = 66.f * GlobalVals::sr;
-    m.texture = "bullets/missile_3";
+    m.texture = "bullets/enemy_missile_3";
     m.fireInterval = 1.f;
     m.shotCount = 2;
     left = m;

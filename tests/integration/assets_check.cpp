@@ -244,6 +244,8 @@ const std::vector<Series> kInGameFrames = {
     {"bullets/bullet_big", 0},
     {"bullets/missile_3", 0},
     {"bullets/missile_5", 0},
+    {"bullets/enemy_missile_3", 0},
+    {"bullets/enemy_missile_5", 0},
     {"military/military_1", 0},
 };
 

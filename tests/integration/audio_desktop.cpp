@@ -56,6 +56,9 @@ protected:
         gapless.lameDelay = 576;
         gapless.lamePadding = 1404;
         dir.write("sounds/gapless.mp3", makeMp3(gapless));
+        Mp3Layout track;
+        track.frames = 460;  // 12 s: long enough to be streamed
+        dir.write("sounds/track.mp3", makeMp3(track));
         std::string error;
         ASSERT_TRUE(audio.open(error)) << error;
         AudioEngine::setBackend(&audio);
@@ -144,6 +147,53 @@ TEST_F(DesktopAudioTest, PauseAllResumeAllAndTheCap) {
     EXPECT_EQ(AudioEngine::getState(b), State::PLAYING);
     AudioEngine::stopAll();
     EXPECT_EQ(AudioEngine::getPlayingAudioCount(), 0);
+}
+
+// A music track plays from the mixer's one stream, with the same pause, loop and volume rules as a chunk; a second
+// long sound while the stream is taken still plays, decoded.
+TEST_F(DesktopAudioTest, LongTracksStreamAndKeepTheRulesOfEveryInstance) {
+    ASSERT_TRUE(AudioEngine::preload("sounds/track.mp3"));
+    int music = AudioEngine::play2d("sounds/track.mp3", true, 0.5f);
+    ASSERT_NE(music, AudioEngine::INVALID_AUDIO_ID);
+    EXPECT_TRUE(audio.isStreamed(music));
+    EXPECT_NEAR(AudioEngine::getDuration(music), mp3Seconds(460), 0.05);
+    EXPECT_NEAR(AudioEngine::getVolume(music), 0.5f, 1e-6);
+    AudioEngine::setVolume(music, 0.8f);
+    EXPECT_NEAR(AudioEngine::getVolume(music), 0.8f, 1e-6);
+
+    AudioEngine::pause(music);
+    EXPECT_EQ(AudioEngine::getState(music), State::PAUSED);
+    const float at = AudioEngine::getCurrentTime(music);
+    sleepMs(100);
+    EXPECT_FLOAT_EQ(AudioEngine::getCurrentTime(music), at);
+    // The application going to the background leaves a paused track paused.
+    AudioEngine::pauseAll();
+    AudioEngine::resumeAll();
+    EXPECT_EQ(AudioEngine::getState(music), State::PAUSED);
+    AudioEngine::resume(music);
+    EXPECT_EQ(AudioEngine::getState(music), State::PLAYING);
+
+    int second = AudioEngine::play2d("sounds/track.mp3", false, 0.f);
+    ASSERT_NE(second, AudioEngine::INVALID_AUDIO_ID);
+    EXPECT_FALSE(audio.isStreamed(second));
+    EXPECT_EQ(AudioEngine::getState(music), State::PLAYING);
+    EXPECT_EQ(AudioEngine::getState(second), State::PLAYING);
+
+    AudioEngine::stop(music);
+    EXPECT_EQ(AudioEngine::getState(music), State::ERROR);
+    int next = AudioEngine::play2d("sounds/track.mp3", true);
+    EXPECT_TRUE(audio.isStreamed(next));
+    AudioEngine::stopAll();
+    EXPECT_EQ(AudioEngine::getState(next), State::ERROR);
+    EXPECT_EQ(AudioEngine::getPlayingAudioCount(), 0);
+}
+
+// A track that does not loop ends on its own like any other sound.
+TEST_F(DesktopAudioTest, StreamedTrackWithoutLoopEnds) {
+    int once = AudioEngine::play2d("sounds/track.mp3", false, 0.f);
+    ASSERT_NE(once, AudioEngine::INVALID_AUDIO_ID);
+    ASSERT_TRUE(audio.isStreamed(once));
+    EXPECT_TRUE(waitGone(once, mp3Seconds(460) + 3.0));
 }
 
 TEST_F(DesktopAudioTest, ManyShortEffectsReuseChannels) {

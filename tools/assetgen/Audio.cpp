@@ -37,16 +37,17 @@ public:
     }
     int frames() const { return frames_; }
 
-    Sound finish(double gain) const {
-        double peak = 1e-9;
-        for (int i = 0; i < frames_; ++i) peak = std::max({peak, std::fabs(left_[i]), std::fabs(right_[i])});
-        const double k = gain / peak;
+    // The loudest sample ends up exactly at `peak`, whatever was summed.
+    Sound finish(double peak) const {
+        double most = 1e-9;
+        for (int i = 0; i < frames_; ++i) most = std::max({most, std::fabs(left_[i]), std::fabs(right_[i])});
+        // gentle saturation keeps peaks round
+        const double k = 1.0 / most, out = peak / std::tanh(1.2);
         Sound s;
         s.samples.resize(static_cast<size_t>(frames_) * 2);
         for (int i = 0; i < frames_; ++i) {
-            // gentle saturation keeps peaks round
-            s.samples[2 * i] = static_cast<float>(std::tanh(left_[i] * k * 1.2) / std::tanh(1.2));
-            s.samples[2 * i + 1] = static_cast<float>(std::tanh(right_[i] * k * 1.2) / std::tanh(1.2));
+            s.samples[2 * i] = static_cast<float>(std::tanh(left_[i] * k * 1.2) * out);
+            s.samples[2 * i + 1] = static_cast<float>(std::tanh(right_[i] * k * 1.2) * out);
         }
         return s;
     }
@@ -152,6 +153,19 @@ struct Style {
 
 }  // namespace
 
+// Peak levels, set so that a fight's worth of effects over the music rarely needs the desktop limiter: the
+// music sits well under the effects, and the sounds heard many at once (kills, hits) are the quietest.
+namespace level {
+constexpr double kMusic = 0.38;
+constexpr double kHit = 0.55;  // played at half volume by the game
+constexpr double kKill = 0.36;
+constexpr double kBigBlast = 0.4;
+constexpr double kMissile = 0.2;
+constexpr double kUi = 0.26;
+constexpr double kWarning = 0.28;
+constexpr double kWin = 0.45;
+}  // namespace level
+
 Sound backgroundTrack(int index) {
     const Style style = index == 0 ? Style{57, {0, 8, 3, 10}, {true, false, false, false}, 120, seedOf("bg_0")}
                                    : Style{50,
@@ -219,7 +233,7 @@ Sound backgroundTrack(int index) {
             }
         }
     }
-    return m.finish(0.85);
+    return m.finish(level::kMusic);
 }
 
 const std::vector<std::string>& soundEffectNames() {
@@ -230,30 +244,53 @@ const std::vector<std::string>& soundEffectNames() {
 
 Sound soundEffect(const std::string& name) {
     Random rng(seedOf(name.c_str()));
-    if (name == "explosion" || name == "explosion_2") {
-        const bool big = name == "explosion_2";
-        const double len = big ? 2.2 : 1.2;
+    if (name == "explosion_2") {
+        // The big one (helicopters, bombers, bosses): a crack, a deep falling thump, a long rumble and debris.
+        const double len = 1.8;
         Mixer m(len + 0.1, false);
-        // body: noise through a closing low-pass, plus a falling thump
+        double lp = 0, lp2 = 0, rumble = 0, crackHp = 0, phase = 0;
+        for (int i = 0; i < len * kSampleRate; ++i) {
+            const double t = static_cast<double>(i) / kSampleRate;
+            const double n = rng.range(-1, 1);
+            const double a = lowpassCoef(1600 * std::exp(-t * 3.5) + 90);
+            lp += a * (n - lp);
+            lp2 += a * (lp - lp2);
+            rumble += lowpassCoef(140) * (n - rumble);
+            crackHp += lowpassCoef(1500) * (n - crackHp);
+            const double crack = (n - crackHp) * std::exp(-t * 70);
+            phase += (34 + 60 * std::exp(-t * 9)) / kSampleRate;
+            const double thump = std::sin(2 * kPi * phase) * std::exp(-t * 2.6);
+            const double env = std::min(1.0, t / 0.003) * std::exp(-t * 1.7);
+            const double debris = (t > 0.15 && rng.chance(0.0012)) ? rng.range(-0.6, 0.6) * std::exp(-t * 1.5) : 0;
+            const double s = (lp2 * 2.2 + thump * 1.1 + rumble * 3.0) * env + crack * 0.5 + debris;
+            const double spread = 0.08 * std::sin(2 * kPi * 0.7 * t);  // the rumble drifts a little
+            m.add(i, s * (1 - spread), s * (1 + spread));
+        }
+        return m.finish(level::kBigBlast);
+    }
+    if (name == "explosion") {
+        // Planes and missiles, many a second in a wave: short and punchy, brighter than the big one, so a wave
+        // of them stays clear.
+        const double len = 0.7;
+        Mixer m(len + 0.05, false);
         double lp = 0, lp2 = 0, phase = 0;
         for (int i = 0; i < len * kSampleRate; ++i) {
             const double t = static_cast<double>(i) / kSampleRate;
-            const double cut = (big ? 2500 : 3500) * std::exp(-t * 3.0) + 120;
-            const double a = lowpassCoef(cut);
+            const double a = lowpassCoef(3600 * std::exp(-t * 7.0) + 220);
             lp += a * (rng.range(-1, 1) - lp);
             lp2 += a * (lp - lp2);
-            phase += (big ? 38 : 55) * (1 + std::exp(-t * 8)) / kSampleRate;
-            const double thump = std::sin(2 * kPi * phase) * std::exp(-t * (big ? 3.0 : 6.0));
-            const double env = std::min(1.0, t / 0.004) * std::exp(-t * (big ? 1.8 : 3.5));
-            const double crackle = (big && rng.chance(0.0015)) ? rng.range(-1, 1) * std::exp(-t) : 0;
-            const double s = (lp2 * 2.5 + thump * 0.9) * env + crackle;
+            phase += (70 + 110 * std::exp(-t * 25)) / kSampleRate;
+            const double thump = std::sin(2 * kPi * phase) * std::exp(-t * 11);
+            const double env = std::min(1.0, t / 0.002) * std::exp(-t * 6.5);
+            const double s = (lp2 * 2.6 + thump * 0.8) * env;
             m.add(i, s, s);
         }
-        return m.finish(0.95);
+        return m.finish(level::kKill);
     }
     if (name == "missile" || name == "arrow") {
         const bool missile = name == "missile";
-        const double len = missile ? 0.9 : 0.35;
+        // Missiles come in salvos: each one short, so a salvo is a volley and not a wall of noise.
+        const double len = missile ? 0.6 : 0.35;
         Mixer m(len + 0.05, false);
         double lp = 0, hp = 0, phase = 0;
         for (int i = 0; i < len * kSampleRate; ++i) {
@@ -267,10 +304,10 @@ Sound soundEffect(const std::string& name) {
             const double pan = missile ? 0 : (u - 0.5) * 1.4;  // the arrow flies past
             m.add(i, s * std::sqrt(0.5 * (1 - pan)), s * std::sqrt(0.5 * (1 + pan)));
         }
-        return m.finish(0.8);
+        return m.finish(level::kMissile);
     }
     if (name == "click" || name == "click_2" || name == "move") {
-        Mixer m(0.25, false);
+        Mixer m(name == "move" ? 0.4 : 0.2, false);
         Voice v{Wave::Square, 0.001, 0.03, 0.0, 0.02, 5000, 0, 0, 0};
         if (name == "click") {
             playNote(m, v, 0, 0.03, 84, 0.6);
@@ -279,18 +316,34 @@ Sound soundEffect(const std::string& name) {
             playNote(m, v, 0, 0.035, 79, 0.5);
             playNote(m, v, 0.055, 0.04, 86, 0.5);
         } else {
-            Voice s{Wave::Triangle, 0.002, 0.1, 0.0, 0.05, 6000, 0, 0, 0};
-            playNote(m, s, 0, 0.06, 72, 0.5);
-            playNote(m, s, 0.04, 0.08, 79, 0.4);
+            // A pickup: a bright chime climbing a chord, ringing on a little.
+            Voice s{Wave::Sine, 0.002, 0.18, 0.0, 0.12, 9000, 4, 0, 0};
+            const int chime[] = {79, 84, 88, 91};
+            for (int i = 0; i < 4; ++i) {
+                playNote(m, s, i * 0.045, 0.12, chime[i], 0.45);
+                playNote(m, s, i * 0.045, 0.08, chime[i] + 12, 0.15);
+            }
         }
-        return m.finish(0.7);
+        return m.finish(level::kUi);
     }
     if (name == "reset") {
-        Mixer m(0.9, false);
-        Voice v{Wave::Square, 0.003, 0.08, 0.4, 0.15, 4500, 8, 0, 0};
-        const int notes[] = {60, 64, 67, 72, 76, 79, 84};
-        for (int i = 0; i < 7; ++i) playNote(m, v, i * 0.07, 0.1, notes[i], 0.3);
-        return m.finish(0.75);
+        // The hit: a metallic tick with a little body, over in a tenth of a second.
+        Mixer m(0.14, false);
+        double hp = 0, pa = 0, pb = 0, pc = 0;
+        for (int i = 0; i < 0.12 * kSampleRate; ++i) {
+            const double t = static_cast<double>(i) / kSampleRate;
+            const double n = rng.range(-1, 1);
+            hp += lowpassCoef(4000) * (n - hp);
+            pa += 3150.0 / kSampleRate;
+            pb += 4730.0 / kSampleRate;
+            pc += (420 - 900 * t) / kSampleRate;
+            const double ring = (std::sin(2 * kPi * pa) + 0.7 * std::sin(2 * kPi * pb)) * std::exp(-t * 38);
+            const double body = std::sin(2 * kPi * pc) * std::exp(-t * 55);
+            const double s = (n - hp) * std::exp(-t * 90) * 0.9 + ring * 0.55 + body * 0.5;
+            const double fade = std::min(1.0, t / 0.0005) * std::min(1.0, (0.12 - t) / 0.01);
+            m.add(i, s * fade, s * fade);
+        }
+        return m.finish(level::kHit);
     }
     if (name == "win") {
         Mixer m(2.6, false);
@@ -309,16 +362,23 @@ Sound soundEffect(const std::string& name) {
         kick(m, 0, 0.6);
         kick(m, 1.28, 0.8);
         noiseHit(m, rng, 1.28, 1.0, 12000, 3000, 0.2);
-        return m.finish(0.85);
+        return m.finish(level::kWin);
     }
     if (name == "warning") {
-        Mixer m(1.6, false);
-        Voice v{Wave::Square, 0.005, 0.02, 0.9, 0.03, 3000, 0, 0, 0};
-        for (int i = 0; i < 3; ++i) {
-            playNote(m, v, i * 0.5, 0.2, 81, 0.35);
-            playNote(m, v, i * 0.5 + 0.22, 0.2, 76, 0.35);
+        // An alarm: a siren sliding up a fourth and back. Short: the result plays one per star, 0.3 s apart.
+        const double len = 0.45;
+        Mixer m(len + 0.05, false);
+        double phase = 0, lp = 0;
+        for (int i = 0; i < len * kSampleRate; ++i) {
+            const double t = static_cast<double>(i) / kSampleRate;
+            const double cycle = t / len;
+            const double slide = 0.5 - 0.5 * std::cos(2 * kPi * cycle);
+            phase += midiHz(69 + 5 * slide) / kSampleRate;
+            lp += lowpassCoef(2400) * (osc(Wave::Square, phase) + 0.5 * osc(Wave::Saw, 2 * phase) - lp);
+            const double env = std::min(1.0, t / 0.01) * std::min(1.0, (len - t) / 0.08);
+            m.add(i, lp * env, lp * env);
         }
-        return m.finish(0.75);
+        return m.finish(level::kWarning);
     }
     throw std::runtime_error("unknown sound effect " + name);
 }

@@ -363,7 +363,8 @@ Rgba enemyBall(int size) {
     return c.toRgba();
 }
 
-Rgba missile(int w, int h, Rgb body, Rgb tip, Rgb fins) {
+// `rim` is the outline's width; the enemy's missiles have a heavy dark one, like their bullets.
+Rgba missile(int w, int h, Rgb body, Rgb tip, Rgb fins, double rim = 1.2, Rgb rimColour = Rgb{0, 0, 0}) {
     Canvas c(w, h);
     cairo_t* cr = c.cr();
     const double cx = w / 2.0, bw = w * 0.18;
@@ -375,8 +376,8 @@ Rgba missile(int w, int h, Rgb body, Rgb tip, Rgb fins) {
     cairo_line_to(cr, cx + bw, h * 0.72);
     cairo_close_path(cr);
     cairo_fill_preserve(cr);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.7);
-    cairo_set_line_width(cr, 1.2);
+    cairo_set_source_rgba(cr, rimColour.r, rimColour.g, rimColour.b, rim > 1.2 ? 0.95 : 0.7);
+    cairo_set_line_width(cr, rim);
     cairo_stroke(cr);
     cairo_pattern_t* g = cairo_pattern_create_linear(cx - bw, 0, cx + bw, 0);
     cairo_pattern_add_color_stop_rgb(g, 0, body.r * 0.5, body.g * 0.5, body.b * 0.5);
@@ -391,7 +392,7 @@ Rgba missile(int w, int h, Rgb body, Rgb tip, Rgb fins) {
     cairo_curve_to(cr, cx - bw, h * 0.16, cx - bw, h * 0.08, cx, h * 0.02);
     cairo_set_source(cr, g);
     cairo_fill_preserve(cr);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.7);
+    cairo_set_source_rgba(cr, rimColour.r, rimColour.g, rimColour.b, rim > 1.2 ? 0.95 : 0.7);
     cairo_stroke(cr);
     cairo_pattern_destroy(g);
     cairo_set_source_rgb(cr, tip.r, tip.g, tip.b);
@@ -415,6 +416,11 @@ std::vector<NamedImage> projectiles() {
         {"bullets/missile_3.png", missile(28, 100, Rgb{0.9, 0.9, 0.88}, Rgb{0.85, 0.15, 0.1}, Rgb{0.5, 0.52, 0.55})});
     out.push_back(
         {"bullets/missile_5.png", missile(28, 110, Rgb{0.55, 0.6, 0.5}, Rgb{0.95, 0.8, 0.2}, Rgb{0.35, 0.38, 0.33})});
+    // The enemy's missiles: the same sizes as the player's (the frame is the hit box), in the enemy shots'
+    // magenta with a white-hot tip and a dark rim.
+    const Rgb magenta{0.95, 0.22, 0.72}, plum{0.3, 0.03, 0.28}, rim{0.16, 0.0, 0.15};
+    out.push_back({"bullets/enemy_missile_3.png", missile(28, 100, magenta, Rgb{1, 0.92, 0.98}, plum, 2.4, rim)});
+    out.push_back({"bullets/enemy_missile_5.png", missile(28, 110, magenta, Rgb{1, 0.92, 0.98}, plum, 2.4, rim)});
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/platform/AudioEngine.h"
+#include "engine/platform/AudioFileInfo.h"
 
 namespace engine {
 
@@ -85,9 +86,65 @@ Mix_Chunk* DesktopAudio::load(const std::string& path, std::string& error) {
     return chunk;
 }
 
+bool DesktopAudio::streams(const std::string& path) {
+    auto it = lengths_.find(path);
+    if (it == lengths_.end()) {
+        AudioFileInfo info;
+        std::string ignored;  // an unreadable file is reported by the chunk loader
+        it = lengths_.emplace(path, readAudioFileInfo(path, info, ignored) ? info.durationSeconds : -1.0).first;
+    }
+    return it->second > kStreamSeconds;
+}
+
+Mix_Music* DesktopAudio::loadMusic(const std::string& path, std::string& error) {
+    if (!open_) {
+        error = "audio device is not open (cannot play '" + path + "')";
+        return nullptr;
+    }
+    auto it = musics_.find(path);
+    if (it != musics_.end()) return it->second;
+    // Opens the file and its decoder only; the samples are decoded as the mixer asks for them.
+    Mix_Music* music = Mix_LoadMUS(path.c_str());
+    if (!music) {
+        error = "cannot open '" + path + "' for streaming: " + Mix_GetError();
+        return nullptr;
+    }
+    musics_[path] = music;
+    return music;
+}
+
 bool DesktopAudio::preload(const std::string& path, std::string& error) {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (open_ && streams(path)) return loadMusic(path, error) != nullptr;
     return load(path, error) != nullptr;
+}
+
+void DesktopAudio::haltMusic() {
+    if (musicOwner_ < 0) return;
+    Mix_HaltMusic();
+    instances_.erase(musicOwner_);
+    musicOwner_ = -1;
+}
+
+bool DesktopAudio::playStreamed(int id, const std::string& path, bool loop, float volume, std::string& error) {
+    Mix_Music* music = loadMusic(path, error);
+    if (!music) return false;
+    Mix_VolumeMusic(static_cast<int>(std::lround(std::clamp(volume, 0.f, 1.f) * MIX_MAX_VOLUME)));
+    // 1 plays the file once, -1 for ever.
+    if (Mix_PlayMusic(music, loop ? -1 : 1) != 0) {
+        error = "cannot stream '" + path + "': " + Mix_GetError();
+        musicOwner_ = -1;
+        return false;
+    }
+    musicOwner_ = id;
+    Instance inst;
+    inst.music = music;
+    inst.duration = lengths_[path];
+    inst.runningSince = Clock::now();
+    inst.volume = volume;
+    inst.loop = loop;
+    instances_[id] = inst;
+    return true;
 }
 
 void DesktopAudio::haltChunk(Mix_Chunk* chunk) {
@@ -107,6 +164,13 @@ void DesktopAudio::haltChunk(Mix_Chunk* chunk) {
 
 void DesktopAudio::uncache(const std::string& path) {
     std::lock_guard<std::mutex> lock(mutex_);
+    auto music = musics_.find(path);
+    if (music != musics_.end()) {
+        auto owner = instances_.find(musicOwner_);
+        if (owner != instances_.end() && owner->second.music == music->second) haltMusic();
+        Mix_FreeMusic(music->second);
+        musics_.erase(music);
+    }
     auto it = chunks_.find(path);
     if (it == chunks_.end()) return;
     haltChunk(it->second);
@@ -118,14 +182,19 @@ void DesktopAudio::uncacheAll() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!open_) return;
     Mix_HaltChannel(-1);
+    haltMusic();
     instances_.clear();
     std::fill(channelOwner_.begin(), channelOwner_.end(), -1);
     for (auto& kv : chunks_) Mix_FreeChunk(kv.second);
     chunks_.clear();
+    for (auto& kv : musics_) Mix_FreeMusic(kv.second);
+    musics_.clear();
 }
 
 bool DesktopAudio::play(int id, const std::string& path, bool loop, float volume, std::string& error) {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (open_ && streams(path) && (musicOwner_ < 0 || !live(musicOwner_)))
+        return playStreamed(id, path, loop, volume, error);
     Mix_Chunk* chunk = load(path, error);
     if (!chunk) return false;
     int ch = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
@@ -152,6 +221,15 @@ bool DesktopAudio::play(int id, const std::string& path, bool loop, float volume
 DesktopAudio::Instance* DesktopAudio::live(int id) {
     auto it = instances_.find(id);
     if (it == instances_.end()) return nullptr;
+    if (it->second.music) {
+        // Like Mix_Playing, Mix_PlayingMusic stays 1 while paused.
+        if (musicOwner_ != id || !Mix_PlayingMusic()) {
+            if (musicOwner_ == id) musicOwner_ = -1;
+            instances_.erase(it);
+            return nullptr;
+        }
+        return &it->second;
+    }
     int ch = it->second.channel;
     // Mix_Playing stays 1 while paused, so it alone tells whether the sound is over.
     if (channelOwner_[ch] != id || !Mix_Playing(ch)) {
@@ -166,6 +244,10 @@ void DesktopAudio::stop(int id) {
     std::lock_guard<std::mutex> lock(mutex_);
     Instance* inst = live(id);
     if (!inst) return;
+    if (inst->music) {
+        haltMusic();
+        return;
+    }
     Mix_HaltChannel(inst->channel);
     channelOwner_[inst->channel] = -1;
     instances_.erase(id);
@@ -175,20 +257,27 @@ void DesktopAudio::stopAll() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!open_) return;
     Mix_HaltChannel(-1);
+    haltMusic();
     instances_.clear();
     std::fill(channelOwner_.begin(), channelOwner_.end(), -1);
 }
 
 void DesktopAudio::pauseInstance(Instance& inst) {
     if (inst.paused) return;
-    Mix_Pause(inst.channel);
+    if (inst.music)
+        Mix_PauseMusic();
+    else
+        Mix_Pause(inst.channel);
     inst.played += std::chrono::duration<double>(Clock::now() - inst.runningSince).count();
     inst.paused = true;
 }
 
 void DesktopAudio::resumeInstance(Instance& inst) {
     if (!inst.paused) return;
-    Mix_Resume(inst.channel);
+    if (inst.music)
+        Mix_ResumeMusic();
+    else
+        Mix_Resume(inst.channel);
     inst.runningSince = Clock::now();
     inst.paused = false;
 }
@@ -249,7 +338,17 @@ void DesktopAudio::setVolume(int id, float volume) {
     Instance* inst = live(id);
     if (!inst) return;
     inst->volume = std::clamp(volume, 0.f, 1.f);
-    Mix_Volume(inst->channel, static_cast<int>(std::lround(inst->volume * MIX_MAX_VOLUME)));
+    const int level = static_cast<int>(std::lround(inst->volume * MIX_MAX_VOLUME));
+    if (inst->music)
+        Mix_VolumeMusic(level);
+    else
+        Mix_Volume(inst->channel, level);
+}
+
+bool DesktopAudio::isStreamed(int id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Instance* inst = live(id);
+    return inst && inst->music;
 }
 
 float DesktopAudio::volume(int id) {
@@ -262,9 +361,13 @@ void DesktopAudio::shutdown() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!open_) return;
     Mix_HaltChannel(-1);
+    haltMusic();
     instances_.clear();
     for (auto& kv : chunks_) Mix_FreeChunk(kv.second);
     chunks_.clear();
+    for (auto& kv : musics_) Mix_FreeMusic(kv.second);
+    musics_.clear();
+    lengths_.clear();
     Mix_SetPostMix(nullptr, nullptr);
     Mix_CloseAudio();
     Mix_Quit();

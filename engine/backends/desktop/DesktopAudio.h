@@ -11,13 +11,17 @@
 #include "engine/platform/AudioBackend.h"
 
 struct Mix_Chunk;
+typedef struct _Mix_Music Mix_Music;
 
 namespace engine {
 
-// SDL2_mixer: every sound is a decoded chunk on its own mixer channel (music
-// included, looped on its channel), so one code path serves both. Positions
-// come from our own clock, since the mixer does not report them for chunks.
-// The summed mix goes through an AudioLimiter on its way to the device.
+// SDL2_mixer: effects are decoded chunks, each on its own mixer channel. A
+// sound longer than kStreamSeconds (a music track) is streamed from its file
+// through the mixer's one music stream instead of being held decoded (a
+// minute of float stereo is 20 MB); should a second long sound start while
+// the stream is taken, it falls back to a chunk. Positions come from our own
+// clock, since the mixer does not report them for chunks. The summed mix goes
+// through an AudioLimiter on its way to the device.
 class DesktopAudio : public AudioBackend {
 public:
     DesktopAudio() = default;
@@ -49,6 +53,10 @@ public:
     void shutdown() override;
 
     static constexpr int kChannels = 32;
+    static constexpr double kStreamSeconds = 10.0;
+
+    // Whether the instance plays from the music stream (for tests and diagnostics).
+    bool isStreamed(int id);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -56,6 +64,7 @@ private:
     struct Instance {
         int channel = -1;
         Mix_Chunk* chunk = nullptr;
+        Mix_Music* music = nullptr;  // streamed instead of a chunk
         double duration = 0.0;
         double played = 0.0;  // seconds played before the current run
         Clock::time_point runningSince;
@@ -65,6 +74,11 @@ private:
     };
 
     Mix_Chunk* load(const std::string& path, std::string& error);
+    // Long sounds stream; the length comes from the file's headers, once per file.
+    bool streams(const std::string& path);
+    Mix_Music* loadMusic(const std::string& path, std::string& error);
+    bool playStreamed(int id, const std::string& path, bool loop, float volume, std::string& error);
+    void haltMusic();
     double chunkSeconds(const Mix_Chunk* chunk) const;
     // The instance if the mixer still plays it; forgets it otherwise.
     Instance* live(int id);
@@ -80,6 +94,9 @@ private:
     int frequency_ = 0;
     int bytesPerFrame_ = 0;
     std::unordered_map<std::string, Mix_Chunk*> chunks_;
+    std::unordered_map<std::string, Mix_Music*> musics_;
+    std::unordered_map<std::string, double> lengths_;  // seconds by the headers, -1 unreadable
+    int musicOwner_ = -1;                              // the instance on the music stream
     std::map<int, Instance> instances_;
     std::vector<int> channelOwner_;
     AudioLimiter limiter_;  // touched only by open() and, once installed, the audio thread

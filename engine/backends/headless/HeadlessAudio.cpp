@@ -24,6 +24,26 @@ bool HeadlessAudio::durationOf(const std::string& path, double& seconds, std::st
     return true;
 }
 
+void HeadlessAudio::note(Event::Kind kind, int id, float volume) {
+    if (!recording_) return;
+    Event e;
+    e.time = clock_;
+    e.kind = kind;
+    e.id = id;
+    e.volume = volume;
+    events_.push_back(std::move(e));
+}
+
+void HeadlessAudio::recordEvents(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    recording_ = on;
+}
+
+std::vector<HeadlessAudio::Event> HeadlessAudio::events() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return events_;
+}
+
 bool HeadlessAudio::preload(const std::string& path, std::string& error) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (shutDown_) {
@@ -57,39 +77,51 @@ bool HeadlessAudio::play(int id, const std::string& path, bool loop, float volum
     instances_[id] = inst;
     if (playLog_.size() == kPlayLogSize) playLog_.pop_front();
     playLog_.push_back(path);
+    note(Event::Kind::PLAY, id, volume);
+    if (recording_) {
+        events_.back().path = path;
+        events_.back().loop = loop;
+    }
     return true;
 }
 
 void HeadlessAudio::stop(int id) {
     std::lock_guard<std::mutex> lock(mutex_);
-    instances_.erase(id);
+    if (instances_.erase(id)) note(Event::Kind::STOP, id);
 }
 
 void HeadlessAudio::stopAll() {
     std::lock_guard<std::mutex> lock(mutex_);
     instances_.clear();
+    note(Event::Kind::STOP_ALL, -1);
 }
 
 void HeadlessAudio::pause(int id) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = instances_.find(id);
-    if (it != instances_.end()) it->second.paused = true;
+    if (it == instances_.end()) return;
+    it->second.paused = true;
+    note(Event::Kind::PAUSE, id);
 }
 
 void HeadlessAudio::resume(int id) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = instances_.find(id);
-    if (it != instances_.end()) it->second.paused = false;
+    if (it == instances_.end()) return;
+    it->second.paused = false;
+    note(Event::Kind::RESUME, id);
 }
 
 void HeadlessAudio::pauseAll() {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto& kv : instances_) kv.second.paused = true;
+    note(Event::Kind::PAUSE_ALL, -1);
 }
 
 void HeadlessAudio::resumeAll() {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto& kv : instances_) kv.second.paused = false;
+    note(Event::Kind::RESUME_ALL, -1);
 }
 
 AudioBackend::State HeadlessAudio::state(int id) {
@@ -114,7 +146,9 @@ double HeadlessAudio::duration(int id) {
 void HeadlessAudio::setVolume(int id, float volume) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = instances_.find(id);
-    if (it != instances_.end()) it->second.volume = volume;
+    if (it == instances_.end()) return;
+    it->second.volume = volume;
+    note(Event::Kind::VOLUME, id, volume);
 }
 
 float HeadlessAudio::volume(int id) {

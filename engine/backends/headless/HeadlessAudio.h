@@ -49,6 +49,20 @@ public:
     void clearPlayLog();
     size_t liveInstances() const;
 
+    // What a device would have been told, on the virtual clock: enough to render the mix a run would have
+    // made (a whole stage's worth, offline). Off until asked for, and then only grows.
+    struct Event {
+        enum class Kind { PLAY, STOP, STOP_ALL, PAUSE, RESUME, PAUSE_ALL, RESUME_ALL, VOLUME };
+        double time = 0.0;
+        Kind kind = Kind::PLAY;
+        int id = -1;
+        std::string path;  // PLAY only
+        bool loop = false;
+        float volume = 1.f;  // PLAY and VOLUME
+    };
+    void recordEvents(bool on);
+    std::vector<Event> events() const;
+
     static constexpr size_t kPlayLogSize = 4096;
 
 private:
@@ -61,11 +75,14 @@ private:
     };
 
     bool durationOf(const std::string& path, double& seconds, std::string& error);
+    void note(Event::Kind kind, int id, float volume = 1.f);
 
     mutable std::mutex mutex_;
     std::unordered_map<std::string, double> durations_;
     std::map<int, Instance> instances_;
     std::deque<std::string> playLog_;
+    std::vector<Event> events_;
+    bool recording_ = false;
     double clock_ = 0.0;
     bool shutDown_ = false;
 };

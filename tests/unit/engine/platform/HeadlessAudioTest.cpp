@@ -180,6 +180,56 @@ TEST_F(HeadlessAudioTest, VolumeIsClamped) {
     EXPECT_FLOAT_EQ(AudioEngine::getVolume(id), 0.f);
 }
 
+// Copies of one effect started together are turned down, 0.4 for each copy still in its first 40 ms; another
+// sound, a looping one, or a copy started once the others are older, plays at the volume asked for.
+TEST_F(HeadlessAudioTest, CopiesStartedTogetherAreTurnedDown) {
+    const int first = AudioEngine::play2d("sounds/one.wav", false, 1.f);
+    const int second = AudioEngine::play2d("sounds/one.wav", false, 1.f);
+    const int third = AudioEngine::play2d("sounds/one.wav", false, 0.5f);
+    const int other = AudioEngine::play2d("sounds/music.mp3", false, 1.f);
+    const int looped = AudioEngine::play2d("sounds/one.wav", true, 1.f);
+    EXPECT_FLOAT_EQ(AudioEngine::getVolume(first), 1.f);
+    EXPECT_FLOAT_EQ(AudioEngine::getVolume(second), 0.4f);
+    EXPECT_FLOAT_EQ(AudioEngine::getVolume(third), 0.5f * 0.4f * 0.4f);
+    EXPECT_FLOAT_EQ(AudioEngine::getVolume(other), 1.f);
+    EXPECT_FLOAT_EQ(AudioEngine::getVolume(looped), 1.f);
+    audio.advanceTo(0.039);
+    EXPECT_FLOAT_EQ(AudioEngine::getVolume(AudioEngine::play2d("sounds/one.wav")), 0.4f * 0.4f * 0.4f);
+    audio.advanceTo(0.041);  // the first three are past it; the fourth is not
+    EXPECT_FLOAT_EQ(AudioEngine::getVolume(AudioEngine::play2d("sounds/one.wav")), 0.4f);
+    AudioEngine::stopAll();
+    EXPECT_FLOAT_EQ(AudioEngine::getVolume(AudioEngine::play2d("sounds/one.wav")), 1.f);
+}
+
+// The device calls of a run, on its clock: what an offline mix of the run is rendered from.
+TEST_F(HeadlessAudioTest, RecordedEventsFollowTheVirtualClock) {
+    using Kind = HeadlessAudio::Event::Kind;
+    AudioEngine::play2d("sounds/one.wav");  // before recording: not kept
+    audio.recordEvents(true);
+    audio.advanceTo(0.5);
+    const int id = AudioEngine::play2d("sounds/music.mp3", true, 0.75f);
+    audio.advanceTo(1.0);
+    AudioEngine::setVolume(id, 0.25f);
+    AudioEngine::pause(id);
+    AudioEngine::pauseAll();
+    AudioEngine::stop(id);
+    AudioEngine::stop(id);  // already gone: nothing to tell
+    const std::vector<HeadlessAudio::Event> events = audio.events();
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(events[0].kind, Kind::PLAY);
+    EXPECT_DOUBLE_EQ(events[0].time, 0.5);
+    EXPECT_EQ(events[0].id, id);
+    EXPECT_TRUE(events[0].loop);
+    EXPECT_FLOAT_EQ(events[0].volume, 0.75f);
+    EXPECT_NE(events[0].path.find("music.mp3"), std::string::npos);
+    const Kind rest[] = {Kind::VOLUME, Kind::PAUSE, Kind::PAUSE_ALL, Kind::STOP};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(events[i + 1].kind, rest[i]) << i;
+        EXPECT_DOUBLE_EQ(events[i + 1].time, 1.0) << i;
+    }
+    EXPECT_FLOAT_EQ(events[1].volume, 0.25f);
+}
+
 TEST_F(HeadlessAudioTest, WithoutBackendEverythingIsANoOp) {
     for (bool ended : {false, true}) {
         SCOPED_TRACE(ended ? "after end()" : "after setBackend(nullptr)");

@@ -299,7 +299,7 @@ TEST_F(HeliBossTest, MissileSalvoFiresTwoHomingMissilesFromThePods) {
         EXPECT_FLOAT_EQ(m.speed, 0.4f * H);
         EXPECT_FLOAT_EQ(m.damage, 30.f);
         EXPECT_FLOAT_EQ(m.size, 66.f);
-        EXPECT_EQ(m.texture, "bullets/missile_3");
+        EXPECT_EQ(m.texture, "bullets/enemy_missile_3");
         EXPECT_FLOAT_EQ(m.fireInterval, 1.f);
         EXPECT_EQ(m.shotCount, 2);
         // The rest comes from the record defaults, not from the gun bullet.
