@@ -34,6 +34,7 @@ test: bootstrap
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+	ctest --preset asan-pools -j $(JOBS)
 
 # Every fuzz harness (tests/fuzz/) built with clang's libFuzzer and run for FUZZ_SECONDS each (default 30);
 # FUZZ_ONLY="layout plist" for some. Prints executions and crashes per harness.

@@ -1,5 +1,7 @@
 #include "game/world/GameObjectPool.h"
 
+#include <cstdlib>
+
 #include "game/world/BaseEffect.h"
 #include "game/world/GameObject.h"
 #include "game/world/PathObject.h"
@@ -35,7 +37,13 @@ GameObjectPool::GameObjectPool() {
 }
 
 bool GameObjectPool::reuseEnabled() {
-    return BRONTEL_OBJECT_POOLS != 0;
+    // BRONTEL_OBJECT_POOLS=1 or 0 in the environment overrides the build: the sanitizer build runs the pool's own
+    // bookkeeping once with reuse on. Read once, before the first object is made.
+    static const bool reuse = [] {
+        const char* v = std::getenv("BRONTEL_OBJECT_POOLS");
+        return v && *v ? *v != '0' : BRONTEL_OBJECT_POOLS != 0;
+    }();
+    return reuse;
 }
 
 void GameObjectPool::setMaker(int32_t kind, Maker maker) {
@@ -103,8 +111,12 @@ void GameObjectPool::releaseToPool(PathObject* obj) {
 
 void GameObjectPool::update(float dt) {
     (void)dt;
-    for (PathObject* obj : detachQueue)
+    for (size_t i = 0; i < detachQueue.size(); ++i) {
+        PathObject* obj = detachQueue[i];
         if (obj->getParent()) obj->removeFromParentAndCleanup(true);
+        // Off stage it got no onExit on the way: the pool's own reference comes back with it here, or is lost.
+        releaseToPool(obj);
+    }
     detachQueue.clear();
 }
 
@@ -142,7 +154,13 @@ GameObject* GameObjectPool::getFromInGamePool(int32_t kind) {
 
 void GameObjectPool::clear() {
     closed_ = true;
-    detachQueue.clear();
+    // Queued objects still carry the pool's reference; whoever shows them keeps its own.
+    std::vector<PathObject*> queued;
+    queued.swap(detachQueue);
+    for (PathObject* obj : queued) {
+        obj->poolManaged = false;
+        obj->release();
+    }
     // Objects still in the scene hand themselves back when they leave it; they must not find a half-cleared pool.
     std::vector<PathObject*> frees;
     frees.swap(freeBullets);

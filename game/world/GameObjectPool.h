@@ -13,7 +13,8 @@ class PathObject;
 // Bullets and effects come and go by kind through get() and releaseToPool();
 // enemies are parked per stage-script kind for the stage run. Built with
 // BRONTEL_OBJECT_POOLS=0 it never reuses anything, so a sanitizer sees every
-// use of a freed object.
+// use of a freed object; the variable of that name in the environment, 1 or 0,
+// overrides the build.
 class GameObjectPool {
 public:
     static constexpr int32_t BULLET = 4;

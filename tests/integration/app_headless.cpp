@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "app_run.h"
 
@@ -11,25 +13,43 @@ using app_it::scratchDir;
 
 namespace {
 
-TEST(AppHeadless, RunsTheRequestedFramesAndPrintsOneSummaryLine) {
-    const std::string dir = scratchDir("headless_600");
-    const app_it::RunResult r =
-        runBrontel({"--headless", "--frames", "600", "--seed", "7", "--data-dir", dir + "/data"}, dir);
+// The frame count and the frame time as given on the command line, read back from the one summary line.
+struct FramesCase {
+    const char* name;
+    std::vector<std::string> options;
+    const char* summary;
+};
+void PrintTo(const FramesCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AppHeadlessFrames : public testing::TestWithParam<FramesCase> {};
+
+TEST_P(AppHeadlessFrames, RunsTheRequestedFramesAndPrintsOneSummaryLine) {
+    const FramesCase& c = GetParam();
+    const std::string dir = scratchDir(std::string("headless_") + c.name);
+    std::vector<std::string> args{"--headless"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"--data-dir", dir + "/data"});
+    const app_it::RunResult r = runBrontel(args, dir);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "brontel: ran the game for 600 frames, 10.000 s game time (headless); stopped: --frames 600 reached\n");
+    EXPECT_EQ(r.out, c.summary);
     // The store lives in the data folder, created on the way.
     EXPECT_FALSE(app_it::slurp(dir + "/data/brontel.db").empty());
 }
 
-TEST(AppHeadless, FrameTimeOptionSetsTheGameClock) {
-    const std::string dir = scratchDir("headless_dt");
-    const app_it::RunResult r =
-        runBrontel({"--headless", "--frames", "50", "--dt", "0.02", "--data-dir", dir + "/data"}, dir);
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "brontel: ran the game for 50 frames, 1.000 s game time (headless); stopped: --frames 50 reached\n");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Runs, AppHeadlessFrames,
+    testing::Values(
+        FramesCase{
+            "SixHundredFrames",
+            {"--frames", "600", "--seed", "7"},
+            "brontel: ran the game for 600 frames, 10.000 s game time (headless); stopped: --frames 600 reached\n"},
+        FramesCase{
+            "FrameTimeSetsTheGameClock",
+            {"--frames", "50", "--dt", "0.02"},
+            "brontel: ran the game for 50 frames, 1.000 s game time (headless); stopped: --frames 50 reached\n"}),
+    [](const testing::TestParamInfo<FramesCase>& info) { return std::string(info.param.name); });
 
 TEST(AppHeadless, DemoRunsHeadless) {
     const std::string dir = scratchDir("headless_demo");

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/Director.h"
 #include "engine/core/Ref.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "game/app/GameConfig.h"
@@ -16,8 +18,9 @@
 #include "game/combat/Character.h"
 #include "game/combat/GameComponent.h"
 #include "game/combat/JetPlane.h"
-#include "game/combat/KBulletInfo.h"
 #include "game/items/ItemObject.h"
+#include "game/pilot/AutoPilot.h"
+#include "game/stage/InGame.h"
 #include "game/stage/InGameObjectType.h"
 #include "game/stage/KGameItemType.h"
 #include "game/stage/ObjectCatalogue.h"
@@ -51,7 +54,7 @@ struct Flight {
     bool armed;
 };
 
-// One of every enemy kind, spread over the screen. MOB_1 hovers in the column of the plane's gun.
+// One of every enemy kind, spread over the screen.
 const Flight FLIGHTS[] = {
     {T::MOB_1, Entry::HOVER, {540.f, 1.15f * H}, {540.f, 0.6f * H}, false},
     {T::MOB_2, Entry::HOVER, {150.f, 1.15f * H}, {150.f, 0.55f * H}, false},
@@ -77,10 +80,14 @@ struct Watch {
     float furthest = 0.f;
     int shots = 0;
     std::vector<int> lastFired;
+    bool gone = false;       // out of play (a parked object may look active again)
+    bool shotDown = false;   // gone with no hit points left, not flown off
+    int pickupsAtDeath = 0;  // pickups that appeared in the frame it went down
 };
 
-// Every enemy kind made through the catalogue in a headless in-game scene with the player's plane:
-// they fly and fire, are shot down, go back to the pool and come back for a second wave.
+// Every enemy kind made through the catalogue in a headless in-game scene with the player's plane, which the
+// autoplay pilot flies through touches only: they fly and fire, are shot down, go back to the pool and come
+// back for a second wave.
 class CatalogueScenarioTest : public testing_support::GameSceneFixture {
 protected:
     static constexpr const char* ATLASES[] = {
@@ -103,25 +110,17 @@ protected:
         GameSceneFixture::SetUp();
         kavro::GameConfig::init();
 
-        plane_ = static_cast<kavro::Character*>(
-            scene()->createGameObj("character", kavro::OBJ_CHARACTER, airLayer(), kavro::AIR_LAYERS));
-        ASSERT_EQ(scene()->character, plane_);
-        plane_->team = GameObject::TEAM_PLAYER;
-        plane_->setTotalHp(1000.f);
-        kcom::KRect hit(0.15f, 0.1f, 0.7f, 0.5f);
-        plane_->initTexture("aircrafts/F35/frame_", 29, 210.f, hit, ".png");
-        // Untouched, it holds the place it steers to: the middle of the screen at its fixed height.
-        plane_->setPosition(plane_->targetPos);
-        ASSERT_FLOAT_EQ(plane_->getPositionX(), 540.f);
-        // Shrugs off every hit, so the enemies keep a target all the way through.
-        plane_->stageCleared = true;
-        plane_->inScene = true;
-
-        gun_ = scene()->createComponent();
-        plane_->addComponent(gun_);
+        // As a stage's CREATE_CHARACTER task makes it: hit points, five turrets, the starting weapon.
+        scene()->getStageRun()->createCharacter(kavro::KGameItemTypes::BULLET_ITEM_1, PLANE_HP);
+        plane_ = scene()->character;
+        ASSERT_NE(plane_, nullptr);
+        pilotHook_ = engine::Director::getInstance()->addFrameHook([this](float dt) {
+            if (pilot_) pilot_->step(dt);
+        });
     }
 
     void TearDown() override {
+        engine::Director::getInstance()->removeFrameHook(pilotHook_);
         GameSceneFixture::TearDown();
         GlobalVals::sr = savedSr_;
         for (const char* atlas : ATLASES) engine::SpriteFrameCache::getInstance().removeSpriteFramesFromFile(atlas);
@@ -188,10 +187,18 @@ protected:
     // Runs frames, noting how far each enemy got from where it appeared and how many shots its turrets fired.
     void fly(std::vector<Watch>& wave, int frames) {
         for (int i = 0; i < frames; ++i) {
+            const int pickupsBefore = pickups();
             step(1, DT);
             peakEnemyBullets_ = std::max(peakEnemyBullets_, enemyBulletsInFlight());
+            const int pickupsAfter = pickups();
             for (Watch& w : wave) {
-                if (!w.obj->active) continue;
+                if (w.gone) continue;
+                if (!w.obj->active) {
+                    w.gone = true;
+                    w.shotDown = w.started && w.obj->hp <= 0.f;
+                    if (w.shotDown) w.pickupsAtDeath = pickupsAfter - pickupsBefore;
+                    continue;
+                }
                 if (!w.started) {
                     w.start = w.obj->getPosition();
                     w.started = true;
@@ -208,6 +215,14 @@ protected:
         }
     }
 
+    static void expectShotDown(const std::vector<Watch>& wave) {
+        for (const Watch& w : wave) {
+            SCOPED_TRACE(T::nameOf(w.flight->kind));
+            EXPECT_TRUE(w.shotDown) << (w.gone ? "left without being shot down" : "still flying");
+            EXPECT_EQ(w.pickupsAtDeath, w.flight->kind == T::ITEM_PLANE ? 1 : 0);
+        }
+    }
+
     void expectFlewAndFired(const std::vector<Watch>& wave, const char* when) {
         for (const Watch& w : wave) {
             SCOPED_TRACE(T::nameOf(w.flight->kind) + " " + when);
@@ -220,21 +235,20 @@ protected:
         }
     }
 
-    // The plane's gun straight up its column for a while, then silent again.
-    void firePlaneGun(float seconds) {
-        kavro::KBulletInfo b;
-        b.texture = "bullets/bullet";
-        b.bulletKind = kavro::KBulletInfo::LINEAR_BULLET;
-        b.speed = kavro::GameConfig::bulletMoveSpeed;
-        b.damage = 2.f;
-        b.fireInterval = 1.f / 22.f;
-        b.size = kavro::GameConfig::BULLET_SIZE_SMALL;
-        b.impactEffect = kavro::BULLET_IMPACT;
-        b.impactEffectSize = 70.f;
-        b.shotCount = -1;
-        gun_->startFireBullet(b);
-        step(static_cast<int>(seconds * FPS), DT);
-        gun_->shotsLeft = 0;
+    int pickups() const {
+        int n = 0;
+        for (engine::Node* c : scene()->getLayers(kavro::AIR_LAYERS)->itemLayer->getChildren())
+            n += dynamic_cast<kavro::ItemObject*>(c) != nullptr;
+        return n;
+    }
+
+    // Flies until every one of the wave is out of play; false if some are still flying after the limit.
+    bool flyUntilAllGone(std::vector<Watch>& wave, int maxFrames) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (std::all_of(wave.begin(), wave.end(), [](const Watch& w) { return w.gone; })) return true;
+            fly(wave, 1);
+        }
+        return false;
     }
 
     bool isLive(GameObject* o) const { return std::count(live().begin(), live().end(), o) == 1; }
@@ -243,9 +257,12 @@ protected:
         return std::count(parked.begin(), parked.end(), o) == 1;
     }
 
+    static constexpr float PLANE_HP = 1000.f;
+
     kavro::Character* plane_ = nullptr;
-    GameComponent* gun_ = nullptr;
+    std::unique_ptr<kavro::AutoPilot> pilot_;
     int peakEnemyBullets_ = 0;
+    int pilotHook_ = -1;
 
 private:
     float savedSr_ = 1.f;
@@ -253,6 +270,7 @@ private:
 
 TEST_F(CatalogueScenarioTest, EveryKindFliesFiresDiesAndComesBackFromThePool) {
     const bool pools = GameObjectPool::reuseEnabled();
+    pilot_ = std::make_unique<kavro::AutoPilot>(kavro::AutoPilot::Skill::FULL);
 
     // First wave: 12 s of flying and firing.
     std::vector<Watch> first = launchWave();
@@ -263,23 +281,13 @@ TEST_F(CatalogueScenarioTest, EveryKindFliesFiresDiesAndComesBackFromThePool) {
     expectFlewAndFired(first, "first wave");
     EXPECT_GT(peakEnemyBullets_, 0) << "no enemy bullet ever flew";
 
-    // Shot down for real: the hovering MOB_1 sits in the column of the plane's gun.
-    GameObject* mob1 = first.front().obj;
-    ASSERT_EQ(mob1->inGameType, T::MOB_1);
-    ASSERT_TRUE(mob1->active);
-    firePlaneGun(2.f);
-    EXPECT_FALSE(isLive(mob1)) << "the plane's gun did not bring down the MOB_1 above it";
-    if (pools) {
-        EXPECT_TRUE(isParked(mob1, T::MOB_1));
-    }
+    // Until the pilot has shot every one down; the item plane leaves its pickup, the others none.
+    const bool allGone = flyUntilAllGone(first, 120 * FPS);
+    expectShotDown(first);
+    ASSERT_TRUE(allGone);
+    ASSERT_TRUE(plane_->active) << "the plane was shot down";
 
-    // The rest by code; the item plane leaves its pickup, and every one leaves the scene within its death animation.
-    engine::Node* items = scene()->getLayers(kavro::AIR_LAYERS)->itemLayer;
-    const size_t pickupsBefore = items->getChildrenCount();
-    for (const Watch& w : first)
-        if (isLive(w.obj) && w.obj->active) w.obj->setHp(0);
-    ASSERT_EQ(items->getChildrenCount(), pickupsBefore + 1);
-    EXPECT_NE(dynamic_cast<kavro::ItemObject*>(items->getChildren().back()), nullptr);
+    // Every one leaves the scene within its death animation; the pooled kinds are parked.
     step(3 * FPS, DT);
     for (const Watch& w : first) {
         SCOPED_TRACE(T::nameOf(w.flight->kind));
@@ -289,10 +297,8 @@ TEST_F(CatalogueScenarioTest, EveryKindFliesFiresDiesAndComesBackFromThePool) {
             EXPECT_EQ(isParked(w.obj, w.flight->kind), T::isPooledKind(w.flight->kind));
         }
     }
-    EXPECT_TRUE(plane_->active);
 
-    // Second wave: the pooled kinds come back as the same objects, and fly and fire again until 30 s.
-    const int framesSoFar = (12 + 2 + 3) * FPS;
+    // Second wave: the pooled kinds come back as the same objects, and fly, fire and are shot down again.
     peakEnemyBullets_ = 0;
     std::vector<Watch> second = launchWave();
     ASSERT_EQ(second.size(), first.size());
@@ -305,9 +311,11 @@ TEST_F(CatalogueScenarioTest, EveryKindFliesFiresDiesAndComesBackFromThePool) {
         }
         EXPECT_TRUE(isLive(second[i].obj));
     }
-    fly(second, 30 * FPS - framesSoFar);
+    fly(second, 12 * FPS);
     expectFlewAndFired(second, "second wave");
     EXPECT_GT(peakEnemyBullets_, 0);
+    EXPECT_TRUE(flyUntilAllGone(second, 120 * FPS));
+    expectShotDown(second);
     EXPECT_TRUE(plane_->active);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,21 +34,50 @@ protected:
     std::vector<std::string> log;
 };
 
-TEST_F(TouchRouting, TopMostNodeIsAskedFirstAndSwallowingStopsTheRest) {
+// Stacked nodes with listeners, one touch that begins, moves and ends: who hears which phase. Nodes are added in
+// the reverse of the order their listeners are made, so neither order can stand in for the drawing order.
+struct StackedListener {
+    const char* name;
+    int z;
+    bool claim;
+    bool swallow;
+};
+struct RoutingCase {
+    const char* name;
+    std::vector<StackedListener> listeners;
+    std::vector<std::string> heard;
+};
+void PrintTo(const RoutingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StackedRouting : public TouchRouting, public testing::WithParamInterface<RoutingCase> {};
+
+TEST_P(StackedRouting, TopMostIsAskedFirstAndOnlyAClaimThatSwallowsStopsTheRest) {
     engine::Scene* scene = runScene();
-    engine::Node* back = engine::Node::create();
-    engine::Node* front = engine::Node::create();
-    scene->addChild(front, 10);
-    scene->addChild(back, 0);
-    listen(back, "back", true, false);
-    listen(front, "front", true, true);
+    const std::vector<StackedListener>& stack = GetParam().listeners;
+    std::vector<engine::Node*> nodes;
+    for (size_t i = 0; i < stack.size(); ++i) nodes.push_back(engine::Node::create());
+    for (size_t i = stack.size(); i-- > 0;) scene->addChild(nodes[i], stack[i].z);
+    for (size_t i = 0; i < stack.size(); ++i) listen(nodes[i], stack[i].name, stack[i].claim, stack[i].swallow);
 
     auto& ed = EventDispatcher::getInstance();
     ed.touchBegan(1, {5, 5});
     ed.touchMoved(1, {6, 6});
     ed.touchEnded(1, {6, 6});
-    EXPECT_EQ(log, (std::vector<std::string>{"front:began", "front:moved", "front:ended"}));
+    EXPECT_EQ(log, GetParam().heard);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Stacks, StackedRouting,
+    testing::Values(RoutingCase{"SwallowingStopsTheRest",
+                                {{"back", 0, true, false}, {"front", 10, true, true}},
+                                {"front:began", "front:moved", "front:ended"}},
+                    // b claims but lets the touch through; c swallows only what it claims, and claims nothing.
+                    RoutingCase{"UnclaimedOrNotSwallowedFallThrough",
+                                {{"a", 1, true, false}, {"b", 2, true, false}, {"c", 3, false, true}},
+                                {"c:began", "b:began", "a:began", "b:moved", "a:moved", "b:ended", "a:ended"}}),
+    [](const testing::TestParamInfo<RoutingCase>& info) { return std::string(info.param.name); });
 
 // The order is worked out again only when the scene graph changes; every kind of change between two touches
 // must still reach it.
@@ -102,24 +132,6 @@ TEST_F(TouchRouting, ATouchIdThatBeginsAgainCancelsItsOldTouchFirst) {
     ed.touchEnded(4, {9, 9});
     EXPECT_EQ(log, (std::vector<std::string>{"n:began", "n:cancelled", "n:began", "n:ended"}));
     EXPECT_EQ(ed.findTouch(4), nullptr);
-}
-
-TEST_F(TouchRouting, UnclaimedOrNonSwallowedTouchesFallThrough) {
-    engine::Scene* scene = runScene();
-    engine::Node* a = engine::Node::create();
-    engine::Node* b = engine::Node::create();
-    engine::Node* c = engine::Node::create();
-    scene->addChild(a, 1);
-    scene->addChild(b, 2);
-    scene->addChild(c, 3);
-    listen(a, "a", true, false);
-    listen(b, "b", true, false);  // claims but lets the touch through
-    listen(c, "c", false, true);  // swallows only what it claims, and claims nothing
-
-    auto& ed = EventDispatcher::getInstance();
-    ed.touchBegan(1, {0, 0});
-    ed.touchEnded(1, {0, 0});
-    EXPECT_EQ(log, (std::vector<std::string>{"c:began", "b:began", "a:began", "b:ended", "a:ended"}));
 }
 
 TEST_F(TouchRouting, PausedDetachedAndRemovedTargetsHearNothing) {

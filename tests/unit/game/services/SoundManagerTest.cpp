@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -111,16 +112,40 @@ TEST_F(SoundManagerTest, TypeWithoutAFileIsAProgrammingError) {
     EXPECT_THROW(sound().playSound(static_cast<SoundManagerType>(11), false), std::out_of_range);
 }
 
-TEST_F(SoundManagerTest, HitWithinTheMinimumAgeIsNotRestarted) {
+// A second hit either leaves the first one playing alone (too soon after it) or starts afresh (the first is over);
+// neither leaves a stop timer behind.
+struct SecondHitCase {
+    const char* name;
+    float gap;  // seconds after the first hit
+    State firstBefore;
+    bool restarted;
+};
+void PrintTo(const SecondHitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SecondHitTest : public SoundManagerTest, public testing::WithParamInterface<SecondHitCase> {};
+
+TEST_P(SecondHitTest, IsRestartedOnlyOnceTheFirstIsOldEnough) {
+    const SecondHitCase& c = GetParam();
     sound().playSound(kavro::HIT, false);
-    int first = sound().lastIdOf(kavro::HIT);
+    const int first = sound().lastIdOf(kavro::HIT);
     EXPECT_FLOAT_EQ(AudioEngine::getVolume(first), 0.5f);
-    advance(0.05f);
+    advance(c.gap);
+    ASSERT_EQ(AudioEngine::getState(first), c.firstBefore);
     sound().playSound(kavro::HIT, false);
-    EXPECT_EQ(sound().lastIdOf(kavro::HIT), first);
-    EXPECT_EQ(audio.playLog().size(), 1u);
+    EXPECT_EQ(sound().lastIdOf(kavro::HIT) != first, c.restarted);
+    EXPECT_EQ(audio.playLog().size(), c.restarted ? 2u : 1u);
     EXPECT_EQ(kcom::KTimerManager::getInstance()->pendingCount(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Gaps, SecondHitTest,
+                         testing::Values(SecondHitCase{"WithinTheMinimumAge", 0.05f, State::PLAYING, false},
+                                         // the one-second sound is over
+                                         SecondHitCase{"AfterTheLastOneEnded", 1.1f, State::ERROR, true}),
+                         [](const testing::TestParamInfo<SecondHitCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(SoundManagerTest, OlderHitOverlapsItsSuccessorThenStops) {
     sound().playSound(kavro::HIT, false);
@@ -138,16 +163,6 @@ TEST_F(SoundManagerTest, OlderHitOverlapsItsSuccessorThenStops) {
     advance(0.1f);  // the 0.1 s timer has fired
     EXPECT_EQ(AudioEngine::getState(first), State::ERROR);
     EXPECT_EQ(AudioEngine::getState(second), State::PLAYING);
-}
-
-TEST_F(SoundManagerTest, HitAfterTheLastOneEndedStartsFresh) {
-    sound().playSound(kavro::HIT, false);
-    int first = sound().lastIdOf(kavro::HIT);
-    advance(1.1f);  // the one-second sound is over
-    ASSERT_EQ(AudioEngine::getState(first), State::ERROR);
-    sound().playSound(kavro::HIT, false);
-    EXPECT_NE(sound().lastIdOf(kavro::HIT), first);
-    EXPECT_EQ(kcom::KTimerManager::getInstance()->pendingCount(), 0u);
 }
 
 TEST_F(SoundManagerTest, MusicPausesAndResumesWithTheSwitch) {
