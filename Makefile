@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 ARGS ?=
 SERVER_ARGS ?=
 
-.PHONY: play server test bench balance bootstrap build contact-sheet clean fuzz
+.PHONY: play server test bench bench-all balance bootstrap build contact-sheet clean fuzz web serve-web
 
 bootstrap:
 	@bash scripts/bootstrap
@@ -31,19 +31,39 @@ test: bootstrap
 	cmake --preset dev
 	cmake --build --preset dev -j $(JOBS)
 	ctest --preset dev -j $(JOBS)
+	JOBS=$(JOBS) bash tests/web/run.sh
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 	ctest --preset asan-pools -j $(JOBS)
+
+# The game for the browser in build/web: Debian's emscripten, the libraries built once from Debian's sources into
+# ~/.cache/brontel/web-deps, the art from the dev build's asset generator.
+web: bootstrap
+	cmake --preset dev > /dev/null
+	cmake --build --preset dev -j $(JOBS) --target assets brontel-server
+	JOBS=$(JOBS) bash scripts/web/build.sh
+
+# Serves build/web on a loopback port (BRONTEL_WEB_PORT, default 8000; the address is printed) with a score
+# server beside it.
+serve-web:
+	@bash scripts/web/serve.sh
 
 # Every fuzz harness (tests/fuzz/) built with clang's libFuzzer and run for FUZZ_SECONDS each (default 30);
 # FUZZ_ONLY="layout plist" for some. Prints executions and crashes per harness.
 fuzz: bootstrap
 	@JOBS=$(JOBS) bash tests/fuzz/run.sh
 
+# One table of the performance figures (stage runs headless and on the desktop, sprites against SDL_Renderer,
+# the contact visit), medians of 3 runs; BENCH_ARGS="--repeat 5" for more. bench-all also runs every
+# benchmark program on its own (the server load run among them).
+BENCH_ARGS ?=
 bench: bootstrap
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
+	build/release/bench/bench_table $(BENCH_ARGS)
+
+bench-all: bench
 	@set -e; for b in build/release/bench/*_bench; do echo "== $$b"; "$$b"; done
 
 # The autoplay pilot plays every stage (release build); writes docs/balance.md and docs/balance/stage_NN.png.

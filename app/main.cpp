@@ -15,6 +15,7 @@
 #include "engine/backends/desktop/DesktopBackend.h"
 #include "engine/backends/headless/TouchScript.h"
 #include "engine/core/Director.h"
+#include "engine/core/Log.h"
 #include "engine/platform/Backend.h"
 #include "engine/platform/BackendWrapper.h"
 #include "engine/platform/FileUtils.h"
@@ -37,12 +38,11 @@
 
 namespace {
 
+// The system's folder for the game's files (SDL_GetPrefPath), without its closing '/'.
 std::string defaultDataDir() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && *xdg) return std::string(xdg) + "/brontel";
-    const char* home = std::getenv("HOME");
-    if (home && *home) return std::string(home) + "/.local/share/brontel";
-    return "brontel-data";
+    std::string dir = engine::FileUtils::defaultSaveFolder();
+    if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
 }
 
 // Steps the game by a fixed frame time while the inner backend keeps its own pacing, so a desktop run
@@ -77,9 +77,10 @@ int main(int argc, char** argv) {
     kavro::LaunchOptions opt;
     std::string error;
     if (!kavro::parseLaunchOptions(args, opt, error)) {
-        std::fprintf(stderr, "brontel: %s\n", error.c_str());
+        engine::Log::error("%s", error.c_str());
         return 2;
     }
+    engine::Log::setLevel(kavro::logLevel(opt));
     if (opt.help) {
         std::fputs(kavro::launchUsage().c_str(), stdout);
         return 0;
@@ -89,21 +90,27 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!opt.screenshot.empty() && opt.headless)
-        std::fprintf(stderr, "brontel: --screenshot is ignored with --headless (no pixels)\n");
+        engine::Log::warning("--screenshot is ignored with --headless (no pixels)");
 
     engine::FileUtils::getInstance().setSearchPaths(kavro::assetSearchPath(opt.assets, kavro::executableDir()));
+    if (engine::Log::shows(engine::Log::Level::Info)) {
+        std::string searched;
+        for (const std::string& dir : engine::FileUtils::getInstance().getSearchPaths())
+            searched += (searched.empty() ? "" : ", ") + dir;
+        engine::Log::info("assets from %s", searched.c_str());
+    }
 
     // A replay is checked before anything starts: one line and exit 2 for a file that cannot be played here.
     std::unique_ptr<kavro::ReplayPlayer> player;
     if (!opt.replay.empty()) {
         kavro::Replay replay;
         if (!kavro::ReplayFile::load(opt.replay, replay, error)) {
-            std::fprintf(stderr, "brontel: --replay: %s\n", error.c_str());
+            engine::Log::error("--replay: %s", error.c_str());
             return 2;
         }
         if (replay.configDigest != kavro::referenceConfigDigest()) {
-            std::fprintf(stderr, "brontel: replay %s was recorded with config digest %s, this game has %s\n",
-                         opt.replay.c_str(), replay.configDigest.c_str(), kavro::referenceConfigDigest());
+            engine::Log::error("replay %s was recorded with config digest %s, this game has %s", opt.replay.c_str(),
+                               replay.configDigest.c_str(), kavro::referenceConfigDigest());
             return 2;
         }
         player = std::make_unique<kavro::ReplayPlayer>(std::move(replay), opt.replay);
@@ -111,6 +118,7 @@ int main(int argc, char** argv) {
 
     const std::string dataDir = opt.dataDir.empty() ? defaultDataDir() : opt.dataDir;
     engine::FileUtils::getInstance().setWritablePath(dataDir);
+    engine::Log::info("saved data in %s", dataDir.c_str());
     // A replay starts from what its file says, not from the player's saved data, and saves nothing: its store
     // stays in memory.
     if (!player) {
@@ -169,15 +177,14 @@ int main(int argc, char** argv) {
         recorder->setSeed(opt.hasSeed ? opt.seed : -1);
         recorder->setOnRunDone([&opt, shelf = kavro::ReplayShelf(dataDir)](const kavro::Replay& run) {
             std::string why;
-            if (!shelf.keep(run, why))
-                std::fprintf(stderr, "brontel: the replay of the run was not kept: %s\n", why.c_str());
+            if (!shelf.keep(run, why)) engine::Log::warning("the replay of the run was not kept: %s", why.c_str());
             if (!opt.record.empty() && !kavro::ReplayFile::save(opt.record, run, why))
-                std::fprintf(stderr, "brontel: --record: %s\n", why.c_str());
+                engine::Log::error("--record: %s", why.c_str());
         });
         recorder->attach();
     }
     if (!opt.timeline.empty() && !report.openTimeline(opt.timeline, error)) {
-        std::fprintf(stderr, "brontel: %s\n", error.c_str());
+        engine::Log::error("%s", error.c_str());
         return 1;
     }
     if (player) player->attach();
@@ -207,7 +214,7 @@ int main(int argc, char** argv) {
         else if (gameTime > 3600.0)
             why = "the stage did not end within an hour of game time";
         if (why) {
-            std::fprintf(stderr, "brontel: %s: %s\n", who, why);
+            engine::Log::error("%s: %s", who, why);
             stoppedBy = why;
             autoplayRc = 3;
             director->end();
@@ -244,7 +251,7 @@ int main(int argc, char** argv) {
             recorder->finish();
             recorder->detach();
             if (!opt.record.empty() && recorder->runsDone() == 0)
-                std::fprintf(stderr, "brontel: --record: no stage was played, %s not written\n", opt.record.c_str());
+                engine::Log::warning("--record: no stage was played, %s not written", opt.record.c_str());
         }
         int replayRc = 0;
         if (player) {
@@ -259,7 +266,7 @@ int main(int argc, char** argv) {
                 std::printf("brontel: %s\n", line.c_str());
                 stoppedBy = "the replay's last frame";
             } else {
-                std::fprintf(stderr, "brontel: %s\n", line.c_str());
+                engine::Log::error("%s", line.c_str());
                 replayRc = player->state() == State::FAILED ? 2 : player->isOver() || headless ? 1 : 0;
                 if (player->isOver()) stoppedBy = "the replay could not go on";
             }
@@ -273,7 +280,7 @@ int main(int argc, char** argv) {
         if (rc == 0 && !opt.screenshot.empty() && !headless) {
             std::string shotError;
             if (!backend->saveScreenshot(opt.screenshot, shotError)) {
-                std::fprintf(stderr, "brontel: %s\n", shotError.c_str());
+                engine::Log::error("%s", shotError.c_str());
                 rc = 1;
             }
         }

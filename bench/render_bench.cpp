@@ -1,7 +1,11 @@
 // Frame cost of sprite scenes: on the desktop backend in an offscreen GL context
-// (the real renderer, Mesa llvmpipe here) and through the null renderer (CPU side only).
+// (the real renderer, Mesa llvmpipe here), through the null renderer (CPU side only), and the same
+// sprites drawn by SDL2's own SDL_Renderer (opengles2 driver, batching on) in the same run, so the
+// two renderers are compared on the same machine, context kind and pixels.
 #include <GLES2/gl2.h>
+#include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <memory>
@@ -20,9 +24,8 @@ using namespace engine;
 
 namespace {
 
-// A 256x256 atlas of 64 frames of 32x32, and a scene of n sprites cycling through
-// them, each scaled to 32 x scale design units.
-Scene* buildScene(int n, float scale = 1.f) {
+// A 256x256 atlas of 64 frames of 32x32 (one pixel in five transparent).
+std::vector<uint8_t> atlasPixels() {
     std::vector<uint8_t> px(256 * 256 * 4);
     for (size_t i = 0; i < px.size(); i += 4) {
         size_t p = i / 4;
@@ -31,16 +34,38 @@ Scene* buildScene(int n, float scale = 1.f) {
         px[i + 2] = 200;
         px[i + 3] = (p % 5) ? 255 : 0;
     }
-    Texture* atlas = Texture::create(256, 256, std::move(px));
+    return px;
+}
+
+// Processor time of the whole process, every thread (the rasteriser's included), in ms: steadier than
+// wall time on a machine shared with other work.
+double processCpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// Where sprite i sits on the 540x960 window and how it is turned; both renderers use these.
+float spriteX(int i) {
+    return static_cast<float>((i * 37) % 1080) * 0.5f;
+}
+float spriteY(int i) {
+    return static_cast<float>((i * 91) % 1920) * 0.5f;
+}
+float spriteAngle(int i) {
+    return static_cast<float>(i % 360);
+}
+
+// A scene of n sprites cycling through the atlas frames, each scaled to 32 x scale design units.
+Scene* buildScene(int n, float scale = 1.f) {
+    Texture* atlas = Texture::create(256, 256, atlasPixels());
     Scene* scene = Scene::create();
-    const Size design = Director::getInstance()->getView()->getDesignResolutionSize();
     for (int i = 0; i < n; ++i) {
         int f = i % 64;
         Sprite* s = Sprite::createWithSpriteFrame(SpriteFrame::create(
             atlas, Rect(static_cast<float>((f % 8) * 32), static_cast<float>((f / 8) * 32), 32, 32)));
-        s->setPosition(static_cast<float>((i * 37) % static_cast<int>(design.width)),
-                       static_cast<float>((i * 91) % static_cast<int>(design.height)));
-        s->setRotation(static_cast<float>(i % 360));
+        s->setPosition(spriteX(i) * 2.f, spriteY(i) * 2.f);  // the 1080x1920 design on a 540x960 window
+        s->setRotation(spriteAngle(i));
         s->setScale(scale);
         scene->addChild(s);
     }
@@ -110,6 +135,103 @@ void BM_NullRendererSpriteFrame(benchmark::State& state) {
     d->reset();
     d->setRenderer(nullptr);
 }
+// Sprite throughput by size on the window (16, 32, 64 and 128 px): {sprites, px}. The counts keep a
+// frame in the tens of milliseconds on llvmpipe at every size, so fill and vertex work both show.
+#define SPRITE_SIZES Args({4000, 16})->Args({2000, 32})->Args({1000, 64})->Args({300, 128})
+
+void BM_EngineSprites(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    DesktopBackend backend;
+    BackendConfig config;
+    std::string error;
+    if (!backend.open(config, error)) {
+        state.SkipWithError(("no GL context: " + error).c_str());
+        return;
+    }
+    prepareDirector(backend.renderer(), backend.frameSizePixels());
+    Director* d = Director::getInstance();
+    const int n = static_cast<int>(state.range(0));
+    d->runWithScene(buildScene(n, static_cast<float>(state.range(1)) / 16.f));
+    d->mainLoop(1.f / 60.f);
+    backend.present();
+    const double cpu0 = processCpuMs();
+    for (auto _ : state) {
+        d->mainLoop(1.f / 60.f);
+        backend.present();
+        glFinish();
+    }
+    state.counters["cpu_ms"] = (processCpuMs() - cpu0) / static_cast<double>(state.iterations());
+    state.counters["draw_calls"] = backend.renderer()->lastFrameStats().drawCalls;
+    state.counters["sprites_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate);
+    d->reset();
+    d->setRenderer(nullptr);
+    backend.close();
+}
+BENCHMARK(BM_EngineSprites)->SPRITE_SIZES->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same sprites through SDL_Renderer: same atlas, frames, positions, angles, sizes and filtering
+// (linear, as ours), alpha blending, one window of 540x960 in an offscreen GLES2 context.
+void BM_SDLRendererSprites(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    SDL_Window* window = SDL_CreateWindow("sdl_renderer", 0, 0, 540, 960, SDL_WINDOW_OPENGL);
+    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+    SDL_RendererInfo info{};
+    if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0 || std::string(info.name) != "opengles2") {
+        state.SkipWithError(renderer ? "SDL chose another render driver than opengles2" : SDL_GetError());
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return;
+    }
+    SDL_Texture* atlas = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, 256, 256);
+    const std::vector<uint8_t> px = atlasPixels();
+    SDL_UpdateTexture(atlas, nullptr, px.data(), 256 * 4);
+    SDL_SetTextureBlendMode(atlas, SDL_BLENDMODE_BLEND);
+    const int n = static_cast<int>(state.range(0));
+    const float size = static_cast<float>(state.range(1));
+    std::vector<SDL_Rect> src(static_cast<size_t>(n));
+    std::vector<SDL_FRect> dst(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        int f = i % 64;
+        src[static_cast<size_t>(i)] = SDL_Rect{(f % 8) * 32, (f / 8) * 32, 32, 32};
+        // Our y runs up from the bottom of the window, SDL's down from the top.
+        dst[static_cast<size_t>(i)] = SDL_FRect{spriteX(i) - size * 0.5f, 960.f - spriteY(i) - size * 0.5f, size, size};
+    }
+    auto frame = [&] {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        for (int i = 0; i < n; ++i)
+            SDL_RenderCopyExF(renderer, atlas, &src[static_cast<size_t>(i)], &dst[static_cast<size_t>(i)],
+                              spriteAngle(i), nullptr, SDL_FLIP_NONE);
+        SDL_RenderPresent(renderer);
+        SDL_RenderFlush(renderer);
+        glFinish();
+    };
+    frame();
+    const double cpu0 = processCpuMs();
+    for (auto _ : state) frame();
+    state.counters["cpu_ms"] = (processCpuMs() - cpu0) / static_cast<double>(state.iterations());
+    state.counters["sprites_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate);
+    SDL_DestroyTexture(atlas);
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+BENCHMARK(BM_SDLRendererSprites)->SPRITE_SIZES->Unit(benchmark::kMillisecond)->UseRealTime();
+
 BENCHMARK(BM_NullRendererSpriteFrame)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

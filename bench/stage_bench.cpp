@@ -4,7 +4,9 @@
 // frame, peak RSS). The brontel executable beside this build is run as a child process; each run writes
 // its frame times through BRONTEL_FRAME_TIMES.
 //
-//   stage_bench [--stages 1,2,...] [--desktop-stages 12,...] [--repeat N]   (BRONTEL_EXE overrides the path)
+//   stage_bench [--stages 1,2,...] [--desktop-stages 12,...] [--desktop-frames N] [--repeat N] [--lines]
+//   (BRONTEL_EXE overrides the path). --lines prints one `stage_run key=value ...` line per row instead of
+//   the table, for bench_table to gather.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -168,12 +170,20 @@ std::vector<int> parseList(const std::string& s) {
 
 int main(int argc, char** argv) {
     std::vector<int> stages = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, desktopStages = {1, 12};
-    int repeat = 3;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    int repeat = 3, desktopFrames = 600;
+    bool lines = false;
+    for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        if (a == "--lines") {
+            lines = true;
+            continue;
+        }
+        if (i + 1 >= argc) break;
         if (a == "--stages") stages = parseList(argv[i + 1]);
         if (a == "--desktop-stages") desktopStages = parseList(argv[i + 1]);
+        if (a == "--desktop-frames") desktopFrames = std::max(1, std::atoi(argv[i + 1]));
         if (a == "--repeat") repeat = std::max(1, std::atoi(argv[i + 1]));
+        ++i;
     }
     if (access(brontelPath().c_str(), X_OK) != 0) {
         std::fprintf(stderr, "stage_bench: no brontel executable at %s (set BRONTEL_EXE)\n", brontelPath().c_str());
@@ -181,12 +191,14 @@ int main(int argc, char** argv) {
     }
     const double frameTime = 1.0 / 60.0;
     int failures = 0;
-    std::printf(
-        "Stage runs, headless, autoplay pilot, seed 1; median of %d runs. Frame step in ms (the first\n"
-        "in-game frame apart); speed = game time over wall time of the whole process.\n",
-        repeat);
-    std::printf("%-10s %8s %8s %8s %9s %9s %9s %9s %9s\n", "stage", "mean", "p99", "max", "first", "load ms", "speed x",
-                "wall s", "RSS MB");
+    if (!lines) {
+        std::printf(
+            "Stage runs, headless, autoplay pilot, seed 1; median of %d runs. Frame step in ms (the first\n"
+            "in-game frame apart); speed = game time over wall time of the whole process.\n",
+            repeat);
+        std::printf("%-10s %8s %8s %8s %9s %9s %9s %9s %9s\n", "stage", "mean", "p99", "max", "first", "load ms",
+                    "speed x", "wall s", "RSS MB");
+    }
     for (int stage : stages)
         for (const char* mode : {"easy", "hard"}) {
             std::vector<Figures> runs;
@@ -198,27 +210,42 @@ int main(int argc, char** argv) {
                 runs.push_back(figures(run, frameTime));
             }
             Figures m = medianOf(runs);
-            std::printf("%2d %-7s %8.3f %8.3f %8.3f %9.3f %9.1f %9.0f %9.2f %9.1f\n", stage, mode, m.meanMs, m.p99Ms,
-                        m.maxMs, m.firstMs, m.loadMs, m.speed, m.wall, m.rssKb / 1024.0);
+            if (lines)
+                std::printf(
+                    "stage_run backend=headless stage=%d mode=%s mean_ms=%.3f p99_ms=%.3f max_ms=%.3f first_ms=%.3f "
+                    "load_ms=%.1f speed=%.0f wall_s=%.2f rss_mb=%.1f\n",
+                    stage, mode, m.meanMs, m.p99Ms, m.maxMs, m.firstMs, m.loadMs, m.speed, m.wall, m.rssKb / 1024.0);
+            else
+                std::printf("%2d %-7s %8.3f %8.3f %8.3f %9.3f %9.1f %9.0f %9.2f %9.1f\n", stage, mode, m.meanMs,
+                            m.p99Ms, m.maxMs, m.firstMs, m.loadMs, m.speed, m.wall, m.rssKb / 1024.0);
             std::fflush(stdout);
         }
     if (!desktopStages.empty()) {
-        std::printf("\nDesktop backend, offscreen GL (Mesa llvmpipe), 600 frames at 60 Hz; median of %d runs.\n",
-                    repeat);
-        std::printf("%-10s %9s %9s %9s %9s %9s\n", "stage", "load ms", "first", "mean", "p99", "RSS MB");
+        if (!lines) {
+            std::printf("\nDesktop backend, offscreen GL (Mesa llvmpipe), %d frames at 60 Hz; median of %d runs.\n",
+                        desktopFrames, repeat);
+            std::printf("%-10s %9s %9s %9s %9s %9s %9s\n", "stage", "load ms", "first", "mean", "p99", "max", "RSS MB");
+        }
         for (int stage : desktopStages) {
             std::vector<Figures> runs;
             for (int r = 0; r < repeat; ++r) {
-                Run run = runOnce({"--stage", std::to_string(stage), "--frames", "600", "--seed", "1"}, true);
+                Run run = runOnce(
+                    {"--stage", std::to_string(stage), "--frames", std::to_string(desktopFrames), "--seed", "1"}, true);
                 if (!run.ok) ++failures;
                 runs.push_back(figures(run, frameTime));
             }
             Figures m = medianOf(runs);
-            std::printf("%2d %-7s %9.1f %9.3f %9.3f %9.3f %9.1f\n", stage, "easy", m.loadMs, m.firstMs, m.meanMs,
-                        m.p99Ms, m.rssKb / 1024.0);
+            if (lines)
+                std::printf(
+                    "stage_run backend=desktop stage=%d mode=easy mean_ms=%.3f p99_ms=%.3f max_ms=%.3f first_ms=%.3f "
+                    "load_ms=%.1f rss_mb=%.1f\n",
+                    stage, m.meanMs, m.p99Ms, m.maxMs, m.firstMs, m.loadMs, m.rssKb / 1024.0);
+            else
+                std::printf("%2d %-7s %9.1f %9.3f %9.3f %9.3f %9.3f %9.1f\n", stage, "easy", m.loadMs, m.firstMs,
+                            m.meanMs, m.p99Ms, m.maxMs, m.rssKb / 1024.0);
             std::fflush(stdout);
         }
     }
-    if (failures) std::printf("\n%d runs did not finish cleanly\n", failures);
+    if (failures) std::printf(lines ? "stage_failures count=%d\n" : "\n%d runs did not finish cleanly\n", failures);
     return failures ? 1 : 0;
 }

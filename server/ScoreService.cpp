@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Log.h"
 #include "game/model/ScoreProtocol.h"
 
 namespace kavro {
@@ -38,7 +39,8 @@ ScoreService::ScoreService(ScoreStore& store, const StageBounds& bounds, const S
     : store_(store),
       settings_(settings),
       reader_(bounds, settings.key, settings.multiplier),
-      limiter_(settings.ratePerSecond, settings.burst) {}
+      limiter_(settings.ratePerSecond, settings.burst),
+      cors_(settings.allowedOrigins) {}
 
 ScoreService::Reply ScoreService::refuse(const Rejection& why) const {
     return Reply{why.status, errorBody(why.reason)};
@@ -50,7 +52,7 @@ ScoreService::Reply ScoreService::report(const std::string& body) {
     if (!reader_.readReport(body, r, why)) return refuse(why);
     std::string error;
     if (!store_.submit(r, error)) {
-        std::fprintf(stderr, "brontel-server: a report could not be stored: %s\n", error.c_str());
+        engine::Log::error("a report could not be stored: %s", error.c_str());
         return Reply{503, errorBody("the report could not be stored; send it again later")};
     }
     return Reply{200, "{\"ok\":true}"};
@@ -63,7 +65,7 @@ ScoreService::Reply ScoreService::leaderboard(const std::string& body) {
     std::vector<BoardRow> rows;
     std::string error;
     if (!store_.top(q.stage, q.mode, settings_.boardSize, rows, error)) {
-        std::fprintf(stderr, "brontel-server: a leaderboard could not be read: %s\n", error.c_str());
+        engine::Log::error("a leaderboard could not be read: %s", error.c_str());
         return Reply{503, errorBody("the leaderboard could not be read")};
     }
     bool listed = false;
@@ -72,7 +74,7 @@ ScoreService::Reply ScoreService::leaderboard(const std::string& body) {
         BoardRow own;
         bool found = false;
         if (!store_.playerRow(q.userId, q.stage, q.mode, own, found, error)) {
-            std::fprintf(stderr, "brontel-server: a player's row could not be read: %s\n", error.c_str());
+            engine::Log::error("a player's row could not be read: %s", error.c_str());
             return Reply{503, errorBody("the leaderboard could not be read")};
         }
         if (found) rows.push_back(std::move(own));
@@ -84,18 +86,29 @@ ScoreService::Reply ScoreService::leaderboard(const std::string& body) {
 }
 
 void ScoreService::install(httplib::Server& server) {
+    // A page from another origin (the browser build) may read the answers only when the server says so.
+    auto allowPage = [this](const httplib::Request& req, httplib::Response& res) {
+        const std::string allowed = cors_.allowOriginFor(req.get_header_value("Origin"));
+        res.set_header("Vary", "Origin");
+        if (allowed.empty()) return false;
+        res.set_header("Access-Control-Allow-Origin", allowed);
+        return true;
+    };
     using Endpoint = Reply (ScoreService::*)(const std::string&);
-    auto handler = [this](Endpoint endpoint) {
-        return [this, endpoint](const httplib::Request& req, httplib::Response& res,
-                                const httplib::ContentReader& content) {
+    auto handler = [this, allowPage](Endpoint endpoint) {
+        return [this, endpoint, allowPage](const httplib::Request& req, httplib::Response& res,
+                                           const httplib::ContentReader& content) {
+            allowPage(req, res);
             const std::string from = clientAddress(req, settings_.trustForwardedFor);
             auto answer = [&](const Reply& reply) {
                 res.status = reply.status;
                 res.set_content(reply.body, "application/json");
                 if (reply.status != 200 && settings_.logRejections) {
                     const std::string reason = json::parse(reply.body, nullptr, false).value("error", "");
-                    std::fprintf(stderr, "brontel-server: %d %s from %s: %s\n", reply.status, req.path.c_str(),
-                                 from.c_str(), reason.c_str());
+                    engine::Log::warning("%d %s from %s: %s", reply.status, req.path.c_str(), from.c_str(),
+                                         reason.c_str());
+                } else if (reply.status == 200 && engine::Log::shows(engine::Log::Level::Debug)) {
+                    engine::Log::debug("%d %s from %s", reply.status, req.path.c_str(), from.c_str());
                 }
             };
             if (!limiter_.allow(from)) {
@@ -130,6 +143,14 @@ void ScoreService::install(httplib::Server& server) {
     };
     server.Post(proto::SCORE_PATH, handler(&ScoreService::report));
     server.Post(proto::HIGH_SCORE_PATH, handler(&ScoreService::leaderboard));
+    // The browser's question before a POST that is not a plain form: which methods and headers may come.
+    server.Options(R"(/.*)", [allowPage](const httplib::Request& req, httplib::Response& res) {
+        res.status = 204;
+        if (!allowPage(req, res)) return;
+        res.set_header("Access-Control-Allow-Methods", "POST");
+        res.set_header("Access-Control-Allow-Headers", "Content-Type");
+        res.set_header("Access-Control-Max-Age", "600");
+    });
     // For a load balancer's health check.
     server.Get("/health", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
 }

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "server/CorsPolicy.h"
 #include "server/RateLimiter.h"
 #include "server/RequestReader.h"
 #include "server/ScoreStore.h"
@@ -23,6 +25,8 @@ struct ServiceSettings {
     bool trustForwardedFor = false;
     int boardSize = 100;
     bool logRejections = true;
+    // Pages that may call from a browser; the others get answers their browser will not hand over.
+    std::vector<std::string> allowedOrigins = CorsPolicy::loopbackPages();
 };
 
 // The two endpoints as the game speaks them: "/score.php" stores a report, "/high_score.php" answers the
@@ -50,6 +54,7 @@ private:
     ServiceSettings settings_;
     RequestReader reader_;
     RateLimiter limiter_;
+    CorsPolicy cors_;
 };
 
 }  // namespace server

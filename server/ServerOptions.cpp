@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "game/model/ScoreProtocol.h"
+#include "server/CorsPolicy.h"
 
 #ifndef BRONTEL_SERVER_DEFAULT_CONFIG
 #define BRONTEL_SERVER_DEFAULT_CONFIG "assets/data/config.json"
@@ -64,12 +65,17 @@ const char* serverUsage() {
            "  --rate R             requests per second allowed from one client address (default 20; 0 = no limit)\n"
            "  --burst B            requests one address may send at once before --rate applies (default 40)\n"
            "  --trust-forwarded-for  take the client address from X-Forwarded-For (behind a load balancer)\n"
+           "  --allow-origin O     a web page that may send scores from a browser: its origin\n"
+           "                       (https://host[:port]), http://host:* for any port, * for every page,\n"
+           "                       none for no page (repeatable; default http://127.0.0.1:* and\n"
+           "                       http://localhost:*, the game's page on this machine)\n"
            "  --address-file FILE  write the address listened on (http://host:port) to FILE once listening\n"
            "  --secrets FILE       the integrity word's values, lines \"key = N\" and \"multiplier = N\"\n"
            "                       (decimal or 0x hex); the environment's BRONTEL_SCORE_KEY and\n"
            "                       BRONTEL_SCORE_MULTIPLIER come next; else the game's built-in ones.\n"
            "                       They are never printed.\n"
-           "  --quiet              do not log refused requests\n"
+           "  --quiet              log errors only, not refused requests\n"
+           "  --verbose            log every request, answered or refused\n"
            "  --help               this text\n"
            "\n"
            "SIGINT or SIGTERM stops it after the requests in progress.\n";
@@ -78,6 +84,7 @@ const char* serverUsage() {
 bool parseServerOptions(const std::vector<std::string>& args, ServerOptions& out, std::string& error) {
     ServerOptions o;
     o.config = BRONTEL_SERVER_DEFAULT_CONFIG;
+    bool allowGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& v) {
@@ -94,6 +101,8 @@ bool parseServerOptions(const std::vector<std::string>& args, ServerOptions& out
             o.help = true;
         } else if (a == "--quiet") {
             o.quiet = true;
+        } else if (a == "--verbose") {
+            o.verbose = true;
         } else if (a == "--trust-forwarded-for") {
             o.trustForwardedFor = true;
         } else if (a == "--port") {
@@ -118,6 +127,15 @@ bool parseServerOptions(const std::vector<std::string>& args, ServerOptions& out
                 return false;
             }
             (a == "--rate" ? o.ratePerSecond : o.burst) = d;
+        } else if (a == "--allow-origin") {
+            if (!value(v)) return false;
+            std::string why;
+            if (v != "none" && !CorsPolicy::isValidEntry(v, why)) {
+                error = "--allow-origin: " + why;
+                return false;
+            }
+            allowGiven = true;
+            if (v != "none") o.allowOrigins.push_back(v);
         } else if (a == "--host") {
             if (!value(o.host)) return false;
         } else if (a == "--data-dir") {
@@ -135,6 +153,7 @@ bool parseServerOptions(const std::vector<std::string>& args, ServerOptions& out
             return false;
         }
     }
+    if (!allowGiven) o.allowOrigins = CorsPolicy::loopbackPages();
     out = o;
     return true;
 }

@@ -18,9 +18,12 @@ struct ServerOptions {
     double ratePerSecond = 20.0;
     double burst = 40.0;
     bool trustForwardedFor = false;
+    // Pages that may call from a browser (CorsPolicy); by default the game's page on this machine.
+    std::vector<std::string> allowOrigins;
     std::string addressFile;
     std::string secretsFile;
-    bool quiet = false;
+    bool quiet = false;    // errors only: refused requests are not logged
+    bool verbose = false;  // every request is logged
     bool help = false;
 };
 

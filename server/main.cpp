@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "server/ScoreService.h"
 #include "server/ScoreStore.h"
 #include "server/ServerOptions.h"
@@ -44,12 +45,16 @@ bool writeAddressFile(const std::string& path, const std::string& address, std::
 }  // namespace
 
 int main(int argc, char** argv) {
+    engine::Log::setPrefix("brontel-server");
     ServerOptions opt;
     std::string error;
     if (!parseServerOptions(std::vector<std::string>(argv + 1, argv + argc), opt, error)) {
-        std::fprintf(stderr, "brontel-server: %s\n", error.c_str());
+        engine::Log::error("%s", error.c_str());
         return 2;
     }
+    engine::Log::setLevel(opt.quiet     ? engine::Log::Level::Error
+                          : opt.verbose ? engine::Log::Level::Debug
+                                        : engine::Log::Level::Warning);
     if (opt.help) {
         std::fputs(serverUsage(), stdout);
         return 0;
@@ -57,23 +62,23 @@ int main(int argc, char** argv) {
 
     StageBounds bounds;
     if (!bounds.load(opt.config, error)) {
-        std::fprintf(stderr, "brontel-server: %s (scores are bounded by the stage configuration; --config FILE)\n",
-                     error.c_str());
+        engine::Log::error("%s (scores are bounded by the stage configuration; --config FILE)", error.c_str());
         return 1;
     }
     ServiceSettings settings;
     if (!loadSecrets(opt.secretsFile, settings.key, settings.multiplier, error)) {
-        std::fprintf(stderr, "brontel-server: %s\n", error.c_str());
+        engine::Log::error("%s", error.c_str());
         return 1;
     }
     settings.ratePerSecond = opt.ratePerSecond;
     settings.burst = opt.burst;
     settings.trustForwardedFor = opt.trustForwardedFor;
+    settings.allowedOrigins = opt.allowOrigins;
     settings.logRejections = !opt.quiet;
 
     std::unique_ptr<ScoreStore> store = makeStore(opt.db, opt.dataDir, opt.threads, error);
     if (!store || !store->open(error)) {
-        std::fprintf(stderr, "brontel-server: %s\n", error.c_str());
+        engine::Log::error("%s", error.c_str());
         return 1;
     }
 
@@ -104,13 +109,13 @@ int main(int argc, char** argv) {
     else if (!http.bind_to_port(opt.host, port))
         port = -1;
     if (port <= 0) {
-        std::fprintf(stderr, "brontel-server: cannot listen on %s:%d\n", opt.host.c_str(), opt.port);
+        engine::Log::error("cannot listen on %s:%d", opt.host.c_str(), opt.port);
         return 1;
     }
     const std::string host = opt.host.find(':') != std::string::npos ? "[" + opt.host + "]" : opt.host;
     const std::string address = "http://" + host + ":" + std::to_string(port);
     if (!opt.addressFile.empty() && !writeAddressFile(opt.addressFile, address, error)) {
-        std::fprintf(stderr, "brontel-server: %s\n", error.c_str());
+        engine::Log::error("%s", error.c_str());
         return 1;
     }
     std::printf("brontel-server: listening on %s; scores in %s\n", address.c_str(), store->describe().c_str());

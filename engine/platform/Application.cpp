@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/core/Director.h"
+#include "engine/core/Log.h"
 #include "engine/platform/AudioEngine.h"
 
 namespace engine {
@@ -31,7 +32,7 @@ int Application::run(Backend& backend, const BackendConfig& requested, uint64_t 
     config.surface = surfaceAttributes();
     std::string error;
     if (!backend.open(config, error)) {
-        std::fprintf(stderr, "brontel: %s\n", error.c_str());
+        Log::error("%s", error.c_str());
         return 2;
     }
     Director* director = Director::getInstance();
@@ -43,16 +44,17 @@ int Application::run(Backend& backend, const BackendConfig& requested, uint64_t 
 
     if (!applicationDidFinishLaunching()) return 1;
 
-    uint64_t frames = 0;
-    while (!director->isEndRequested()) {
-        if (!backend.pollEvents()) break;
-        Size now = backend.frameSizePixels();
+    // The frame keeps its state itself: a browser page calls it after this function's frame is gone.
+    Backend* b = &backend;
+    backend.runFrames([b, director, maxFrames, frames = uint64_t{0}]() mutable {
+        if (director->isEndRequested() || !b->pollEvents()) return false;
+        Size now = b->frameSizePixels();
         if (now != director->getView()->getFrameSize()) director->getView()->setFrameSize(now.width, now.height);
-        float dt = backend.waitNextFrame(director->getAnimationInterval());
+        float dt = b->waitNextFrame(director->getAnimationInterval());
         director->mainLoop(dt);
-        backend.present();
-        if (maxFrames && ++frames >= maxFrames) break;
-    }
+        b->present();
+        return !(maxFrames && ++frames >= maxFrames);
+    });
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/platform/AudioBackend.h"
 #include "engine/platform/FileUtils.h"
 
@@ -46,7 +47,7 @@ AudioEngineState& st() {
 }
 
 void reportOnce(AudioEngineState& s, const std::string& key, const std::string& message) {
-    if (s.reported.insert(key).second) std::fprintf(stderr, "audio: %s\n", message.c_str());
+    if (s.reported.insert(key).second) Log::warning("audio: %s", message.c_str());
 }
 
 // Forgets the instances the backend has finished with. Caller holds the mutex.

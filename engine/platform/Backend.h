@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -54,6 +55,13 @@ public:
     virtual float waitNextFrame(double animationInterval) = 0;
     // Shows the frame the renderer has finished.
     virtual void present() = 0;
+    // Calls `frame` once per frame until it returns false. A backend whose host owns the loop (a browser page)
+    // keeps a copy and calls it from the host's frame callback instead, and does not return; the caller's
+    // locals are gone by then, so `frame` must hold what it needs.
+    virtual void runFrames(const std::function<bool()>& frame) {
+        while (frame()) {
+        }
+    }
     // Seconds since open() on the backend's clock (virtual on headless).
     virtual double now() const = 0;
 

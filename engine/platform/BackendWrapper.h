@@ -23,6 +23,7 @@ public:
     bool pollEvents() override { return inner_->pollEvents(); }
     float waitNextFrame(double animationInterval) override { return inner_->waitNextFrame(animationInterval); }
     void present() override { inner_->present(); }
+    void runFrames(const std::function<bool()>& frame) override { inner_->runFrames(frame); }
     double now() const override { return inner_->now(); }
     bool saveScreenshot(const std::string& path, std::string& error) override {
         return inner_->saveScreenshot(path, error);

@@ -1,5 +1,7 @@
 #include "engine/platform/Device.h"
 
+#include <SDL.h>
+
 #include <atomic>
 
 #include "engine/core/Director.h"
@@ -25,6 +27,19 @@ Size Device::getDesignSize() {
 
 Size Device::getFrameSize() {
     return Director::getInstance()->getView()->getFrameSize();
+}
+
+std::string Device::preferredLanguage() {
+    SDL_Locale* locales = SDL_GetPreferredLocales();
+    if (!locales) return "";
+    std::string tag;
+    if (locales[0].language) {
+        tag = locales[0].language;
+        if (locales[0].country && *locales[0].country) tag += std::string("-") + locales[0].country;
+    }
+    SDL_free(locales);
+    // The C locale names no language.
+    return tag == "C" || tag == "POSIX" ? "" : tag;
 }
 
 DesktopHostBridge& Device::desktopHostBridge() {

@@ -20,6 +20,10 @@ public:
     // Pixels.
     static Size getFrameSize();
 
+    // The user's first language as a tag ("de", "pt-BR") from the system's settings (SDL_GetPreferredLocales:
+    // LANG, then LANGUAGE's list on Linux; the device's own list on Android); "" when it names none.
+    static std::string preferredLanguage();
+
     // Not owned; nullptr restores the desktop default. Thread-safe.
     static void setHostBridge(HostBridge* bridge);
     static HostBridge& getHostBridge();

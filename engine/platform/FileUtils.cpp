@@ -1,5 +1,6 @@
 #include "engine/platform/FileUtils.h"
 
+#include <SDL.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@
 #include <sstream>
 #include <system_error>
 #include <thread>
+
+#include "engine/core/Log.h"
 
 namespace fs = std::filesystem;
 
@@ -38,17 +41,22 @@ std::string withSlash(std::string dir) {
     return dir;
 }
 
-std::string defaultWritablePath() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && *xdg) return withSlash(std::string(xdg)) + "brontel/";
-    const char* home = std::getenv("HOME");
-    if (home && *home) return withSlash(std::string(home)) + ".local/share/brontel/";
-    return "./brontel-data/";
+// Android's APK assets are no files: a relative name that opens through SDL is one of them.
+bool isPackedAsset(const std::string& p) {
+#ifdef __ANDROID__
+    if (p.empty() || p.front() == '/') return false;
+    SDL_RWops* rw = SDL_RWFromFile(p.c_str(), "rb");
+    if (rw) SDL_RWclose(rw);
+    return rw != nullptr;
+#else
+    (void)p;
+    return false;
+#endif
 }
 
 bool exists(const std::string& p) {
     std::error_code ec;
-    return fs::exists(fs::path(p), ec);
+    return fs::exists(fs::path(p), ec) || isPackedAsset(p);
 }
 
 }  // namespace
@@ -58,12 +66,32 @@ FileUtils& FileUtils::getInstance() {
     return instance;
 }
 
-FileUtils::FileUtils() : searchPaths_(defaultSearchPaths()), writablePath_(defaultWritablePath()) {}
+// An empty writable path stands for the default, looked up when first asked for: SDL creates the folder.
+FileUtils::FileUtils() : searchPaths_(defaultSearchPaths()) {}
+
+std::string FileUtils::defaultSaveFolder() {
+    // SDL takes an empty XDG_DATA_HOME for the root folder; the XDG rules read it as unset.
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (!xdg || *xdg) {
+        if (char* pref = SDL_GetPrefPath(nullptr, "brontel")) {
+            std::string out = withSlash(pref);
+            SDL_free(pref);
+            return out;
+        }
+    }
+    // No home, or one SDL could not create the folder in: the store says so when it opens.
+    const char* home = std::getenv("HOME");
+    const std::string folder =
+        home && *home ? withSlash(std::string(home)) + ".local/share/brontel/" : std::string("./brontel-data/");
+    std::error_code ec;
+    fs::create_directories(fs::path(folder), ec);
+    return folder;
+}
 
 void FileUtils::reset() {
     std::lock_guard<std::mutex> lock(mutex_);
     searchPaths_ = defaultSearchPaths();
-    writablePath_ = defaultWritablePath();
+    writablePath_.clear();
     ++version_;
 }
 
@@ -104,7 +132,7 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const {
 bool FileUtils::isFileExist(const std::string& name) const {
     std::string full = fullPathForFilename(name);
     std::error_code ec;
-    return !full.empty() && fs::is_regular_file(fs::path(full), ec);
+    return !full.empty() && (fs::is_regular_file(fs::path(full), ec) || isPackedAsset(full));
 }
 
 bool FileUtils::isDirectoryExist(const std::string& path) const {
@@ -133,22 +161,60 @@ int openRegular(const std::string& path, struct stat& info, std::string* error) 
     return fd;
 }
 
+// Every asset is read through SDL_RWops, so that on Android the same reads take files packed in the APK
+// (relative names there are the APK's assets). Elsewhere the file is opened here first, so that only a
+// regular file is read. SDL's own error text is not used: it lives in a per-thread buffer that SDL never
+// frees for threads it did not start, and the loading workers read files too.
+struct Reader {
+    SDL_RWops* rw = nullptr;
+    std::FILE* file = nullptr;  // ours to ask for errors; none for an APK asset
+
+    ~Reader() {
+        if (rw) SDL_RWclose(rw);
+    }
+};
+
+bool openForReading(const std::string& path, Reader& reader, std::string* error) {
+#ifdef __ANDROID__
+    if (!path.empty() && path.front() != '/') {
+        reader.rw = SDL_RWFromFile(path.c_str(), "rb");
+        if (!reader.rw && error) *error = "cannot open '" + path + "'";
+        return reader.rw != nullptr;
+    }
+#endif
+    struct stat info {};
+    int fd = openRegular(path, info, error);
+    if (fd < 0) return false;
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        if (error) *error = "cannot open '" + path + "': " + std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    reader.rw = SDL_RWFromFP(f, SDL_TRUE);
+    if (!reader.rw) {
+        if (error) *error = "cannot open '" + path + "': out of memory";
+        std::fclose(f);
+        return false;
+    }
+    reader.file = f;
+    return true;
+}
+
 // Reads until end of file or `limit` bytes; true at end of file.
-bool readUpTo(int fd, size_t limit, std::string& out, bool& ended) {
+bool readUpTo(const Reader& reader, size_t limit, std::string& out, bool& ended) {
     ended = false;
     char buf[65536];
     while (out.size() < limit) {
         size_t want = std::min(sizeof buf, limit - out.size());
-        ssize_t n = ::read(fd, buf, want);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
+        size_t n = SDL_RWread(reader.rw, buf, 1, want);
         if (n == 0) {
+            // 0 is both the end of the file and a failed read.
+            if (reader.file && std::ferror(reader.file)) return false;
             ended = true;
             return true;
         }
-        out.append(buf, static_cast<size_t>(n));
+        out.append(buf, n);
     }
     return true;
 }
@@ -157,41 +223,33 @@ bool readUpTo(int fd, size_t limit, std::string& out, bool& ended) {
 
 bool FileUtils::readRegularFile(const std::string& path, std::string& out, std::string* error, size_t maxBytes) {
     out.clear();
-    struct stat info {};
-    int fd = openRegular(path, info, error);
-    if (fd < 0) return false;
-    const auto tooLarge = [&](uint64_t size) {
-        if (error)
-            *error = "cannot read '" + path + "': " + std::to_string(size) + " bytes is more than the limit of " +
-                     std::to_string(maxBytes);
+    Reader reader;
+    if (!openForReading(path, reader, error)) return false;
+    const auto fail = [&](const std::string& why) {
+        if (error) *error = "cannot read '" + path + "': " + why;
         out.clear();
-        ::close(fd);
         return false;
     };
-    if (static_cast<uint64_t>(info.st_size) > maxBytes) return tooLarge(static_cast<uint64_t>(info.st_size));
-    out.reserve(static_cast<size_t>(info.st_size));
+    const auto tooLarge = [&](uint64_t size) {
+        return fail(std::to_string(size) + " bytes is more than the limit of " + std::to_string(maxBytes));
+    };
+    const Sint64 size = SDL_RWsize(reader.rw);
+    if (size > 0 && static_cast<uint64_t>(size) > maxBytes) return tooLarge(static_cast<uint64_t>(size));
+    if (size > 0) out.reserve(static_cast<size_t>(size));
     bool ended = false;
     // One byte past the limit tells a file that grew while read from one that fits.
-    if (!readUpTo(fd, maxBytes + 1, out, ended)) {
-        if (error) *error = "cannot read '" + path + "': " + std::strerror(errno);
-        out.clear();
-        ::close(fd);
-        return false;
-    }
+    if (!readUpTo(reader, maxBytes + 1, out, ended)) return fail(std::strerror(errno));
     if (!ended && out.size() > maxBytes) return tooLarge(out.size());
-    ::close(fd);
     return true;
 }
 
 bool FileUtils::readFileHead(const std::string& path, size_t count, std::string& out, std::string* error) {
     out.clear();
-    struct stat info {};
-    int fd = openRegular(path, info, error);
-    if (fd < 0) return false;
+    Reader reader;
+    if (!openForReading(path, reader, error)) return false;
     bool ended = false;
-    bool ok = readUpTo(fd, count, out, ended);
+    bool ok = readUpTo(reader, count, out, ended);
     if (!ok && error) *error = "cannot read '" + path + "': " + std::strerror(errno);
-    ::close(fd);
     return ok;
 }
 
@@ -234,7 +292,7 @@ bool FileUtils::writeBytes(const char* data, size_t size, const std::string& pat
     std::string tmp = tmpName.str();
     FILE* f = std::fopen(tmp.c_str(), "wb");
     if (!f) {
-        std::fprintf(stderr, "files: cannot write '%s': %s\n", target.c_str(), std::strerror(errno));
+        Log::error("files: cannot write '%s': %s", target.c_str(), std::strerror(errno));
         return false;
     }
     bool ok = std::fwrite(data, 1, size, f) == size;
@@ -244,7 +302,7 @@ bool FileUtils::writeBytes(const char* data, size_t size, const std::string& pat
         ok = !ec;
     }
     if (!ok) {
-        std::fprintf(stderr, "files: cannot write '%s'\n", target.c_str());
+        Log::error("files: cannot write '%s'", target.c_str());
         fs::remove(fs::path(tmp), ec);
     }
     return ok;
@@ -272,12 +330,13 @@ bool FileUtils::createDirectory(const std::string& path) const {
 
 std::string FileUtils::getWritablePath() const {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (writablePath_.empty()) writablePath_ = defaultSaveFolder();
     return writablePath_;
 }
 
 void FileUtils::setWritablePath(const std::string& dir) {
     std::lock_guard<std::mutex> lock(mutex_);
-    writablePath_ = dir.empty() ? defaultWritablePath() : withSlash(dir);
+    writablePath_ = dir.empty() ? std::string() : withSlash(dir);
 }
 
 }  // namespace engine

@@ -53,10 +53,14 @@ public:
     bool removeFile(const std::string& path) const;
     bool createDirectory(const std::string& path) const;
 
-    // Ends with '/'. Default: $XDG_DATA_HOME/brontel/ (or ~/.local/share/brontel/),
-    // created on first write.
+    // Ends with '/'. Default: defaultSaveFolder(), looked up (and so created) when first asked for.
     std::string getWritablePath() const;
     void setWritablePath(const std::string& dir);
+
+    // The folder the system keeps for the game's own files, from SDL_GetPrefPath, which creates it:
+    // $XDG_DATA_HOME/brontel/ or ~/.local/share/brontel/ on Linux, the app's internal storage on Android.
+    // Ends with '/'.
+    static std::string defaultSaveFolder();
 
     // Back to the start-up search paths and writable path. For fixtures.
     void reset();
@@ -68,7 +72,7 @@ private:
 
     mutable std::mutex mutex_;
     std::vector<std::string> searchPaths_;
-    std::string writablePath_;
+    mutable std::string writablePath_;
     std::atomic<uint64_t> version_{0};
 };
 

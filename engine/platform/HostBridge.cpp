@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/core/Log.h"
+
 namespace engine {
 
 void DesktopHostBridge::record(const std::string& className, const std::string& method, const std::string& signature,
@@ -10,7 +12,7 @@ void DesktopHostBridge::record(const std::string& className, const std::string& 
     if (!logging_) return;
     std::string line = "host: " + className + "." + method + signature;
     for (size_t i = 0; i < args.size(); ++i) line += (i ? ", \"" : " \"") + args[i] + "\"";
-    std::fprintf(stderr, "%s (no host on this platform)\n", line.c_str());
+    Log::warning("%s (no host on this platform)", line.c_str());
 }
 
 void DesktopHostBridge::callStaticVoidMethod(const std::string& className, const std::string& method,

@@ -32,9 +32,10 @@ struct HttpRequest {
     std::function<void(const HttpResponse&)> callback;
 };
 
-// POST requests on a small pool of worker threads through libcurl. The
-// callback always runs on the main thread (Director::runOnMainThread), failures
-// included, and never after shutdown().
+// POST requests on a small pool of worker threads through libcurl; in a browser
+// through the page's fetch (HttpClientFetch.cpp), as many at once as there would
+// be workers. The callback always runs on the main thread
+// (Director::runOnMainThread), failures included, and never after shutdown().
 class HttpClient {
 public:
     static constexpr int kWorkers = 3;  // also the most connections open to one host
@@ -46,6 +47,11 @@ public:
     static HttpClient* getInstance();
 
     void send(HttpRequest request);
+    // Starts the workers now rather than with the first request, whose frame would pay for them.
+    void warmUp() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!stopping_ && workers_.empty()) startWorkers();
+    }
 
     // Aborts transfers in flight, drops queued requests, joins the workers.
     // Nothing sent before is called back afterwards. send() starts afresh.
@@ -76,7 +82,12 @@ private:
     std::vector<std::pair<int, int>> laneBusy_;  // lane, requests in flight
     bool stopping_ = false;
     std::atomic<bool> abort_{false};
-    std::vector<void*> wakeups_;  // each worker's curl multi handle, woken by shutdown()
+    // Each worker's curl multi handle, woken by shutdown(); in a browser, each transfer in flight.
+    std::vector<void*> wakeups_;
+    // In a browser: starts the queued requests that may go now; a fetch that ended hands its answer on.
+    void startRunnable();
+    static void onFetchDone(void* fetch);
+    void finishFetch(void* fetch, int lane, std::function<void(const HttpResponse&)> callback, HttpResponse response);
     // Shared with every queued callback; cleared by shutdown() so late ones do nothing.
     std::shared_ptr<std::atomic<bool>> alive_;
     // Answers handed to the main thread whose callback has not run (or been dropped) yet; renewed by shutdown().

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
 
 namespace fs = std::filesystem;
@@ -22,6 +23,16 @@ namespace engine {
 namespace {
 
 constexpr char kHeader[] = "SQLite format 3";  // 16 bytes with its terminating zero
+
+#ifdef __EMSCRIPTEN__
+// In a browser the file lives in memory and is copied out to IndexedDB after commits: a rollback journal,
+// nothing for WAL's shared-memory index to share.
+constexpr char kJournal[] = "PRAGMA journal_mode=DELETE";
+#else
+// WAL with NORMAL sync: every commit reaches the log before the call returns,
+// which is what survives a killed process; only a power cut could lose the last ones.
+constexpr char kJournal[] = "PRAGMA journal_mode=WAL";
+#endif
 
 // A file SQLite would treat as a database without rewriting it: missing, empty or with the header.
 bool looksLikeDatabase(const std::string& file, std::string& error) {
@@ -179,7 +190,7 @@ void KeyValueStore::openMemory() {
     if (!exec(db_, "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)", error) ||
         !prepareStatements(error)) {
         // Only an out-of-memory SQLite gets here; there is nothing left to fall back on.
-        std::fprintf(stderr, "key/value store: cannot create the in-memory store: %s\n", error.c_str());
+        Log::error("key/value store: cannot create the in-memory store: %s", error.c_str());
     }
 }
 
@@ -207,9 +218,7 @@ bool KeyValueStore::openDatabase(const std::string& file, std::string& error) {
             return false;
         }
     }
-    // WAL with NORMAL sync: every commit reaches the log before the call returns,
-    // which is what survives a killed process; only a power cut could lose the last ones.
-    if (!exec(db_, "PRAGMA journal_mode=WAL", error) || !exec(db_, "PRAGMA synchronous=NORMAL", error)) return false;
+    if (!exec(db_, kJournal, error) || !exec(db_, "PRAGMA synchronous=NORMAL", error)) return false;
     if (!hasTable) {
         if (!exec(db_, "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)",
                   error) ||
@@ -240,7 +249,7 @@ bool KeyValueStore::recoverDamaged(const std::string& file, const std::string& p
         return false;
     }
     sqlite3_busy_timeout(db_, 2000);
-    if (!exec(db_, "PRAGMA journal_mode=WAL", error) || !exec(db_, "PRAGMA synchronous=NORMAL", error) ||
+    if (!exec(db_, kJournal, error) || !exec(db_, "PRAGMA synchronous=NORMAL", error) ||
         !exec(db_, "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)", error) ||
         !prepareStatements(error) || !exec(db_, "BEGIN", error))
         return false;
@@ -254,7 +263,7 @@ bool KeyValueStore::recoverDamaged(const std::string& file, const std::string& p
     damageReport_ = "saved data in '" + file + "' was damaged (" + problem + "); " + std::to_string(rows.size()) +
                     (rows.size() == 1 ? " value was" : " values were") +
                     " recovered and the damaged file is kept as '" + aside + "'";
-    std::fprintf(stderr, "key/value store: %s\n", damageReport_.c_str());
+    Log::warning("key/value store: %s", damageReport_.c_str());
     return true;
 }
 
@@ -284,7 +293,7 @@ bool KeyValueStore::open(const std::string& dir, std::string* errorOut) {
     closeDatabase();
     openMemory();
     std::string line = "cannot use '" + file + "': " + error + "; values are kept in memory for this run";
-    std::fprintf(stderr, "key/value store: %s\n", line.c_str());
+    Log::warning("key/value store: %s", line.c_str());
     if (errorOut) *errorOut = line;
     return false;
 }
@@ -324,8 +333,7 @@ bool KeyValueStore::writable() {
     if (!readFailed_) return true;
     if (!writeErrorReported_) {
         writeErrorReported_ = true;
-        std::fprintf(stderr, "key/value store: '%s' failed a read; nothing more is written to it this run\n",
-                     path_.c_str());
+        Log::error("key/value store: '%s' failed a read; nothing more is written to it this run", path_.c_str());
     }
     return false;
 }
@@ -339,8 +347,8 @@ KeyValueStore::Value KeyValueStore::fetch(const std::string& key) {
         // Not a missing key: the caller must not take the default for the truth and write it back.
         v.failed = true;
         if (!readFailed_)
-            std::fprintf(stderr, "key/value store: cannot read \"%s\" from '%s': %s\n", key.c_str(),
-                         path_.empty() ? "memory" : path_.c_str(), sqlite3_errmsg(db_));
+            Log::error("key/value store: cannot read \"%s\" from '%s': %s", key.c_str(),
+                       path_.empty() ? "memory" : path_.c_str(), sqlite3_errmsg(db_));
         readFailed_ = true;
     }
     if (rc == SQLITE_ROW) {
@@ -359,11 +367,17 @@ KeyValueStore::Value KeyValueStore::fetch(const std::string& key) {
     return v;
 }
 
+uint64_t KeyValueStore::commits() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return commits_;
+}
+
 void KeyValueStore::finishWrite(int rc) {
+    if (rc == SQLITE_DONE && persistent_) ++commits_;
     if (rc != SQLITE_DONE && !writeErrorReported_) {
         writeErrorReported_ = true;
-        std::fprintf(stderr, "key/value store: cannot write to '%s': %s\n", path_.empty() ? "memory" : path_.c_str(),
-                     sqlite3_errmsg(db_));
+        Log::error("key/value store: cannot write to '%s': %s", path_.empty() ? "memory" : path_.c_str(),
+                   sqlite3_errmsg(db_));
     }
 }
 

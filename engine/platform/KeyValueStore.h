@@ -38,6 +38,9 @@ public:
     // A read failed since open() (not a missing key: the file answered with an error). From then on
     // nothing is written to the file for the rest of the run, so a damaged page cannot be written over.
     bool readFailed() const;
+    // Writes that reached the file since the program started; a browser page copies the file out to lasting
+    // storage when this moves on.
+    uint64_t commits() const;
 
     // Getters never fail: a missing key, or a value that does not convert, gives `def`.
     // Booleans and integers convert into each other; integers and strings too
@@ -90,6 +93,7 @@ private:
     bool persistent_ = false;
     bool writeErrorReported_ = false;
     bool readFailed_ = false;
+    uint64_t commits_ = 0;
     std::string damageReport_;
     std::string damagedCopy_;
 };

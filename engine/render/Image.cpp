@@ -142,6 +142,12 @@ bool decode(Format format, const uint8_t* data, size_t size, int& width, int& he
     return takeSurface(loaded, width, height, pixels, reason);
 }
 
+bool allOpaque(const std::vector<uint8_t>& rgba) {
+    for (size_t i = 3; i < rgba.size(); i += 4)
+        if (rgba[i] != 255) return false;
+    return !rgba.empty();
+}
+
 // By the name's extension; false for a name of no picture format we read.
 bool formatOf(const std::string& path, Format& format) {
     if (endsWith(path, ".png")) {
@@ -176,25 +182,33 @@ bool Image::loadFile(const std::string& path, std::string& error) {
         return false;
     }
     assign(w, h, std::move(px));
+    opaque_ = format == Format::JPEG || allOpaque(pixels_);
     return true;
 }
 
 bool Image::loadSize(const std::string& path, std::string& error) {
-    if (!endsWith(path, ".png")) return loadFile(path, error);
+    Format format = Format::PNG;
+    if (!formatOf(path, format)) return loadFile(path, error);
+    // A JPEG's frame header follows its tables, well inside the first few kilobytes of ours; a file that puts
+    // it further on is decoded whole.
+    const size_t headSize = format == Format::PNG ? 24 : 16384;
     std::string head, why;
-    if (!FileUtils::readFileHead(path, 24, head, &why)) {
+    if (!FileUtils::readFileHead(path, headSize, head, &why)) {
         error = "cannot open image '" + path + "' (" + why + ")";
         return false;
     }
     std::string reason;
     int w = 0, h = 0;
-    if (!pngSize(reinterpret_cast<const uint8_t*>(head.data()), head.size(), w, h, reason)) {
+    const auto* data = reinterpret_cast<const uint8_t*>(head.data());
+    if (!(format == Format::PNG ? pngSize : jpegSize)(data, head.size(), w, h, reason)) {
+        if (format == Format::JPEG && head.size() == headSize) return loadFile(path, error);
         error = "cannot decode image '" + path + "': " + reason;
         return false;
     }
     width_ = w;
     height_ = h;
     pixels_.clear();
+    opaque_ = format == Format::JPEG;
     return true;
 }
 
@@ -213,6 +227,7 @@ bool Image::loadMemory(const uint8_t* data, size_t size, std::string& error) {
         return false;
     }
     assign(w, h, std::move(px));
+    opaque_ = format == Format::JPEG || allOpaque(pixels_);
     return true;
 }
 
@@ -221,6 +236,7 @@ void Image::assign(int width, int height, std::vector<uint8_t> rgba) {
     height_ = height;
     pixels_ = std::move(rgba);
     pixels_.resize(static_cast<size_t>(width_) * height_ * 4);
+    opaque_ = false;
 }
 
 bool Image::savePng(const std::string& path, std::string& error) const {

@@ -15,7 +15,7 @@ public:
 
     // Only a regular file named .png, .jpg or .jpeg.
     bool loadFile(const std::string& path, std::string& error);
-    // Only the size, from the PNG's header; no pixels.
+    // Only the size, from the PNG's or JPEG's header; no pixels.
     bool loadSize(const std::string& path, std::string& error);
     // PNG or JPEG bytes, told apart by their signature.
     bool loadMemory(const uint8_t* data, size_t size, std::string& error);
@@ -25,12 +25,15 @@ public:
     int height() const { return height_; }
     const std::vector<uint8_t>& pixels() const { return pixels_; }
     std::vector<uint8_t>& pixels() { return pixels_; }
+    // Every pixel's alpha is 255 (a JPEG, or a PNG found so when decoded): drawn without blending.
+    bool isOpaque() const { return opaque_; }
 
     bool savePng(const std::string& path, std::string& error) const;
 
 private:
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> pixels_;
+    bool opaque_ = false;
 };
 
 }  // namespace engine

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <set>
 
+#include "engine/core/Log.h"
+#include "engine/core/Utf8.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/GlyphAtlas.h"
 #include "engine/render/RenderLimits.h"
@@ -80,7 +82,7 @@ public:
 private:
     Fonts() {
         ready_ = TTF_Init() == 0;
-        if (!ready_) std::fprintf(stderr, "brontel: text disabled: %s\n", TTF_GetError());
+        if (!ready_) Log::error("text disabled: %s", TTF_GetError());
     }
 
     // Fonts are read once and opened from memory: FreeType reads glyph outlines
@@ -103,7 +105,7 @@ private:
     }
 
     void complain(const std::string& key, const std::string& message) {
-        if (reported_.insert(key).second) std::fprintf(stderr, "brontel: %s\n", message.c_str());
+        if (reported_.insert(key).second) Log::warning("%s", message.c_str());
     }
 
     std::string resolve(const std::string& fontFile) {
@@ -159,33 +161,6 @@ int textWidth(TTF_Font* font, const std::string& text) {
     return w;
 }
 
-size_t utf8Next(const std::string& s, size_t i) {
-    ++i;
-    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-    return i;
-}
-
-// One code point from s at i (advancing i); U+FFFD for a broken sequence.
-uint32_t utf8Decode(const std::string& s, size_t& i) {
-    auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char c = byte(i);
-    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    if (extra < 0 || i + static_cast<size_t>(extra) >= s.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    uint32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1Fu) : extra == 2 ? (c & 0x0Fu) : (c & 0x07u);
-    for (int k = 1; k <= extra; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (byte(i + k) & 0x3Fu);
-    }
-    i += static_cast<size_t>(extra) + 1;
-    return cp;
-}
-
 // Indices for as many quads as one batch holds, shared by every label.
 const uint16_t* quadIndices() {
     static const std::vector<uint16_t> indices = [] {
@@ -223,10 +198,10 @@ void wrapParagraph(TTF_Font* font, const std::string& paragraph, float maxWidth,
         }
         // The word alone: cut it where it stops fitting.
         while (textWidth(font, word) > maxWidth && word.size() > 1) {
-            size_t cut = utf8Next(word, 0), next = cut;
+            size_t cut = utf8::next(word, 0), next = cut;
             while (next < word.size() && textWidth(font, word.substr(0, next)) <= maxWidth) {
                 cut = next;
-                next = utf8Next(word, next);
+                next = utf8::next(word, next);
             }
             out.push_back(word.substr(0, cut));
             any = true;
@@ -359,7 +334,7 @@ void Label::placeGlyphs(bool rasterise) {
         const size_t first = quads_.size();
         int pen = 0, minInk = 0;
         for (size_t i = 0; i < line.size();) {
-            uint32_t cp = utf8Decode(line, i);
+            uint32_t cp = utf8::decode(line, i);
             int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
             if (TTF_GlyphMetrics32(font, cp, &minx, &maxx, &miny, &maxy, &advance) != 0) continue;
             minInk = std::min(minInk, pen + minx);

@@ -6,6 +6,7 @@
 #include <map>
 #include <pugixml.hpp>
 
+#include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/TextureCache.h"
 
@@ -209,7 +210,7 @@ bool report(const std::string& message, std::string* error) {
     if (error)
         *error = message;
     else
-        std::fprintf(stderr, "brontel: %s\n", message.c_str());
+        Log::warning("%s", message.c_str());
     return false;
 }
 

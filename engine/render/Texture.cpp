@@ -13,11 +13,16 @@ void Texture::setGpuReleaser(GpuReleaser releaser) {
 }
 
 Texture* Texture::create(const Image& image) {
-    return create(image.width(), image.height(), image.pixels());
+    Texture* t = create(image.width(), image.height(), image.pixels());
+    t->opaque_ = image.isOpaque();
+    return t;
 }
 
 Texture* Texture::create(Image&& image) {
-    return create(image.width(), image.height(), std::move(image.pixels()));
+    const bool opaque = image.isOpaque();
+    Texture* t = create(image.width(), image.height(), std::move(image.pixels()));
+    t->opaque_ = opaque;
+    return t;
 }
 
 Texture* Texture::createSized(int width, int height) {
@@ -43,6 +48,7 @@ Texture* Texture::create(int width, int height, std::vector<uint8_t> rgba) {
 }
 
 void Texture::updatePixels(std::vector<uint8_t> rgba) {
+    opaque_ = false;
     pixels_ = std::move(rgba);
     pixels_.resize(static_cast<size_t>(width_) * height_ * 4);
     ++version_;

@@ -35,6 +35,9 @@ public:
     bool releasesPixelsAfterUpload() const { return releaseAfterUpload_; }
     void releasePixels();
     bool hasPremultipliedAlpha() const { return false; }
+    // No pixel lets anything behind it show through (from Image::isOpaque): the GL renderer draws such a
+    // texture without blending when the sprite itself is opaque. New pixels clear it.
+    bool isOpaque() const { return opaque_; }
 
     // Renderer-owned GPU name (0 = not uploaded yet) and a version bumped when pixels change.
     uint32_t gpuHandle = 0;
@@ -62,6 +65,7 @@ private:
     std::vector<uint8_t> pixels_;
     uint32_t version_ = 1;
     bool releaseAfterUpload_ = false;
+    bool opaque_ = false;
     std::string key_;
 };
 

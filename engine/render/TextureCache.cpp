@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/Director.h"
+#include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
@@ -28,7 +29,7 @@ std::string resolve(const std::string& path) {
 }
 
 void logLine(const std::string& message) {
-    std::fprintf(stderr, "brontel: %s\n", message.c_str());
+    Log::warning("%s", message.c_str());
 }
 
 }  // namespace
@@ -88,26 +89,37 @@ struct TextureCache::Impl {
                 withPixels = pixels;
                 ++busy;
             }
-            auto image = std::make_shared<Image>();
-            auto error = std::make_shared<std::string>();
-            bool ok = withPixels ? image->loadFile(job.key, *error) : image->loadSize(job.key, *error);
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                finished[job.seq] = Result{job.key, ok ? image : nullptr, error};
-                for (auto it = finished.find(nextPost); it != finished.end(); it = finished.find(nextPost)) {
-                    post(weak, it->second.key, std::move(it->second.image), std::move(it->second.error));
-                    finished.erase(it);
-                    ++nextPost;
-                }
-                --busy;
-                if (jobs.empty() && busy == 0) idle.notify_all();
-            }
+            decode(weak, job, withPixels);
         }
         {
             std::lock_guard<std::mutex> lock(mutex);
             idle.notify_all();
         }
         SDL_TLSCleanup();  // SDL_image's error text lives in this thread's storage
+    }
+
+    void decode(const std::weak_ptr<Impl>& weak, const Job& job, bool withPixels) {
+        auto image = std::make_shared<Image>();
+        auto error = std::make_shared<std::string>();
+        bool ok = withPixels ? image->loadFile(job.key, *error) : image->loadSize(job.key, *error);
+        std::lock_guard<std::mutex> lock(mutex);
+        finished[job.seq] = Result{job.key, ok ? image : nullptr, error};
+        for (auto it = finished.find(nextPost); it != finished.end(); it = finished.find(nextPost)) {
+            post(weak, it->second.key, std::move(it->second.image), std::move(it->second.error));
+            finished.erase(it);
+            ++nextPost;
+        }
+        --busy;
+        if (jobs.empty() && busy == 0) idle.notify_all();
+    }
+
+    // One thread (a browser page): the oldest job is decoded by a main-thread task of its own.
+    void decodeNext(const std::weak_ptr<Impl>& weak) {
+        if (stopping || jobs.empty()) return;
+        Job job = std::move(jobs.front());
+        jobs.pop_front();
+        ++busy;
+        decode(weak, job, pixels);
     }
 
     // Runs the completion on the main thread; if the task is dropped unrun
@@ -246,12 +258,19 @@ void TextureCache::addImageAsync(const std::string& path, std::function<void(Tex
         Impl::post(self, key, nullptr, nullptr);
         return;
     }
+#if BRONTEL_THREADS
     impl_->startWorkers(self);
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
         impl_->jobs.push_back(Impl::Job{key, impl_->nextSeq++});
     }
     impl_->wake.notify_one();
+#else
+    impl_->jobs.push_back(Impl::Job{key, impl_->nextSeq++});
+    Director::getInstance()->runOnMainThread([weak = std::weak_ptr<Impl>(self)] {
+        if (auto impl = weak.lock()) impl->decodeNext(weak);
+    });
+#endif
 }
 
 Texture* TextureCache::getTextureForKey(const std::string& keyOrPath) const {
@@ -277,6 +296,9 @@ size_t TextureCache::pendingLoads() const {
 }
 
 void TextureCache::waitForWorker() {
+#if !BRONTEL_THREADS
+    while (!impl_->jobs.empty()) impl_->decodeNext(impl_);
+#endif
     std::unique_lock<std::mutex> lock(impl_->mutex);
     impl_->idle.wait(lock, [this] { return impl_->stopping || (impl_->jobs.empty() && impl_->busy == 0); });
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Director.h"
+#include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/JsonDepth.h"
 #include "engine/render/Sprite.h"
@@ -62,7 +63,7 @@ private:
     [[noreturn]] void fail(const std::string& message) const { throw LayoutFault{path_, message}; }
     void warn(const std::string& message) {
         std::string line = "layout: " + file_ + ": " + path_ + ": " + message;
-        std::fprintf(stderr, "%s\n", line.c_str());
+        Log::warning("%s", line.c_str());
         report_.warnings.push_back(std::move(line));
     }
 
@@ -392,7 +393,7 @@ void Builder::applyTitle(Button* button, const json& j) {
 }
 
 void reportError(const std::string& line, LayoutLoader::Report& report) {
-    std::fprintf(stderr, "%s\n", line.c_str());
+    Log::error("%s", line.c_str());
     report.error = line;
 }
 

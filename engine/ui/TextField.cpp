@@ -2,29 +2,17 @@
 
 #include <algorithm>
 
+#include "engine/core/Utf8.h"
+
 namespace engine::ui {
 
 namespace {
 
-// Byte length of the UTF-8 sequence that starts with `lead` (1 for stray bytes).
-size_t sequenceLength(unsigned char lead) {
-    if (lead >= 0xF0) return 4;
-    if (lead >= 0xE0) return 3;
-    if (lead >= 0xC0) return 2;
-    return 1;
-}
-
-size_t codePointCount(const std::string& s) {
-    size_t n = 0;
-    for (size_t i = 0; i < s.size(); i += sequenceLength(static_cast<unsigned char>(s[i]))) ++n;
-    return n;
-}
-
-// The first `count` code points of `s`.
+// The first `count` characters of `s`.
 std::string firstCodePoints(const std::string& s, size_t count) {
     size_t i = 0;
-    for (size_t n = 0; i < s.size() && n < count; ++n) i += sequenceLength(static_cast<unsigned char>(s[i]));
-    return s.substr(0, std::min(i, s.size()));
+    for (size_t n = 0; i < s.size() && n < count; ++n) i = utf8::next(s, i);
+    return s.substr(0, i);
 }
 
 }  // namespace
@@ -127,7 +115,7 @@ void TextField::refresh() {
     } else {
         label_->setTextColor(textColor_);
         if (password_) {
-            for (size_t i = 0, n = codePointCount(text_); i < n; ++i) shown += passwordSymbol_;
+            for (size_t i = 0, n = utf8::length(text_); i < n; ++i) shown += passwordSymbol_;
         } else {
             shown = text_;
         }
@@ -176,23 +164,22 @@ void TextField::detachWithIME() {
     notify(EventType::DETACH_WITH_IME);
 }
 
-void TextField::insertText(const std::string& utf8) {
+void TextField::insertText(const std::string& typed) {
     if (!attached_) return;
     RefPtr<TextField> keep(this);
     bool changed = false;
     bool submit = false;
-    size_t count = codePointCount(text_);
-    for (size_t i = 0; i < utf8.size();) {
-        size_t len = std::min(sequenceLength(static_cast<unsigned char>(utf8[i])), utf8.size() - i);
-        if (utf8[i] == '\n' || utf8[i] == '\r') {
+    size_t count = utf8::length(text_);
+    for (size_t i = 0; i < typed.size();) {
+        if (typed[i] == '\n' || typed[i] == '\r') {
             submit = true;
             break;
         }
         if (maxLength_ > 0 && count >= static_cast<size_t>(maxLength_)) break;
-        text_.append(utf8, i, len);
+        // What was typed is kept well-formed: a broken piece becomes U+FFFD.
+        utf8::append(text_, utf8::decode(typed, i));
         ++count;
         changed = true;
-        i += len;
     }
     if (changed) {
         refresh();
@@ -203,10 +190,7 @@ void TextField::insertText(const std::string& utf8) {
 
 void TextField::deleteBackward() {
     if (!attached_ || text_.empty()) return;
-    size_t cut = text_.size() - 1;
-    // Back over continuation bytes to the start of the last code point.
-    while (cut > 0 && (static_cast<unsigned char>(text_[cut]) & 0xC0) == 0x80) --cut;
-    text_.erase(cut);
+    text_.erase(utf8::previous(text_, text_.size()));
     refresh();
     notify(EventType::DELETE_BACKWARD);
 }

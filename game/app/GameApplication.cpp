@@ -5,6 +5,7 @@
 
 #include "engine/core/Director.h"
 #include "engine/platform/AudioEngine.h"
+#include "engine/platform/HttpClient.h"
 #include "engine/render/Label.h"
 #include "game/app/BaseGameScene.h"
 #include "game/app/DemoScene.h"
@@ -97,6 +98,9 @@ bool GameApplication::applicationDidFinishLaunching() {
     } else {
         // The game itself: the menu atlases, sounds, configuration and saved data load behind the loading
         // screen, which then hands over to the home screen without a transition.
+        // The score reports' client starts its network library and workers now, not in the frame that shows a
+        // result.
+        engine::HttpClient::getInstance()->warmUp();
         LoadingScene* loading = LoadingScene::create();
         if (loading)
             loading->loadHomeAssets([stage = startStage_, mode = startMode_, boss = startBossReplay_] {

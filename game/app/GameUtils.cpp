@@ -269,6 +269,19 @@ uint64_t randomState() {
     return static_cast<uint64_t>(back[0]) | static_cast<uint64_t>(back[1]) << 16 | static_cast<uint64_t>(back[2]) << 32;
 }
 
+int randomDrawsBetween(uint64_t from, uint64_t to, int limit) {
+    const uint64_t kept = randomState();
+    setRandomState(from);
+    int draws = 0;
+    while (randomState() != to && draws < limit) {
+        (void)lrand48();
+        ++draws;
+    }
+    const bool reached = randomState() == to;
+    setRandomState(kept);
+    return reached ? draws : -1;
+}
+
 void setRandomState(uint64_t state) {
     unsigned short words[3] = {static_cast<unsigned short>(state & 0xffffu),
                                static_cast<unsigned short>((state >> 16) & 0xffffu),

@@ -81,6 +81,8 @@ float random();
 // The generator's whole 48-bit state, read without drawing a number, and set; a replay starts its stage from it.
 uint64_t randomState();
 void setRandomState(uint64_t state);
+// How many numbers lead the generator from state `from` to state `to`; -1 when `limit` draws do not.
+int randomDrawsBetween(uint64_t from, uint64_t to, int limit);
 
 void hexToColor(int colour, engine::Color4F& out);
 

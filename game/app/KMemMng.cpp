@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/core/Log.h"
+
 namespace kavro {
 
 KMemMng KMemMng::mem;
@@ -29,7 +31,7 @@ std::string KMemMng::formatMemList() const {
 
 void KMemMng::printMemList() const {
 #ifndef NDEBUG
-    std::fputs(formatMemList().c_str(), stderr);
+    engine::Log::debug("%s", formatMemList().c_str());
 #endif
 }
 

@@ -83,7 +83,8 @@ void KTimerManager::update(float dt) {
         else
             t.remaining = t.interval;
         const uint64_t serial = t.serial;
-        if (t.hasCallback && t.inThread) {
+        // One thread (a browser page): an in-thread timer runs on the main thread like any other.
+        if (t.hasCallback && t.inThread && BRONTEL_THREADS) {
             std::thread([callback = t.callback, shared = shared_, id, serial, last]() {
                 callback();
                 if (!last) return;

@@ -182,6 +182,8 @@ void describeOptions(CLI::App& cli, LaunchOptions& o, RawValues& raw) {
                    "match, 1 at the first difference, 2 for a file that cannot be played; the desktop shows it at "
                    "its recorded speed"))
         ->type_name("FILE");
+    cli.add_flag("--verbose", o.verbose, wrapped("log what the game does too (info and debug lines)"));
+    cli.add_flag("--quiet", o.quiet, wrapped("log errors only (by default warnings show as well)"));
     cli.add_flag("-h,--help", o.help, wrapped("this text"));
     cli.add_flag("--version", o.version, wrapped("the game's version"));
 }
@@ -339,11 +341,20 @@ bool parseLaunchOptions(const std::vector<std::string>& args, LaunchOptions& out
         error = "--record records stage runs, not demos";
         return false;
     }
+    if (out.verbose && out.quiet) {
+        error = "--verbose and --quiet contradict each other";
+        return false;
+    }
     if (!out.mode.empty() && out.stage == 0) {
         error = "--mode goes with --stage";
         return false;
     }
     return true;
+}
+
+engine::Log::Level logLevel(const LaunchOptions& options) {
+    if (options.quiet) return engine::Log::Level::Error;
+    return options.verbose ? engine::Log::Level::Debug : engine::Log::Level::Warning;
 }
 
 bool endsAtStageResult(const LaunchOptions& options) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Log.h"
+
 namespace kavro {
 
 // What the brontel executable was asked to do.
@@ -27,6 +29,8 @@ struct LaunchOptions {
     std::string record;       // write the stage run as a replay
     std::string replay;       // play a replay back and check it
     bool fullscreen = false;  // desktop: start fullscreen
+    bool verbose = false;     // log info and debug lines too
+    bool quiet = false;       // log errors only
     bool help = false;
     bool version = false;
 };
@@ -43,6 +47,8 @@ bool parseLaunchOptions(const std::vector<std::string>& args, LaunchOptions& out
 // The options and what they do, generated from the same table the parser reads.
 std::string launchUsage();
 
+// What the log shows: errors and warnings, errors only with --quiet, everything with --verbose.
+engine::Log::Level logLevel(const LaunchOptions& options);
 // Whether the run ends when the stage's result shows.
 bool endsAtStageResult(const LaunchOptions& options);
 // The frames after which the run stops, 0 for no limit; `lastScriptedFrame` is the frame of the touch

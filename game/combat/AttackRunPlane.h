@@ -8,7 +8,7 @@
 namespace kavro {
 
 class JetEngine;
-class KGameTask;
+struct KGameTask;
 class LinearMoveData;
 class MoveData;
 class RotMoveData;

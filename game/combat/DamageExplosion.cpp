@@ -62,6 +62,12 @@ kcom::KPoint* DamageExplosion::checkHit(GameObject* other) {
     return kcom::KPoint::create(at.x, at.y);
 }
 
+ContactGrid::Box DamageExplosion::contactReach() const {
+    const engine::Vec2& p = getPosition();
+    const float r = radius() + ContactGrid::MARGIN;
+    return {p.x - r, p.y - r, p.x + r, p.y + r};
+}
+
 void DamageExplosion::checkInScene() {
     GameObject::checkInScene();
     // Partly off screen still shows.

@@ -19,6 +19,8 @@ public:
 
     void update(float dt) override;
     kcom::KPoint* checkHit(GameObject* other) override;
+    // The positions within radius() of its own: what checkHit reaches.
+    ContactGrid::Box contactReach() const override;
     void checkInScene() override;
 
     // The current damage radius: half the blast's drawn height, capped at maxRadius.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "engine/core/Log.h"
 #include "engine/render/TextureCache.h"
 #include "game/app/GameUtils.h"
 #include "game/world/GameLayers.h"
@@ -12,7 +13,6 @@ namespace kavro {
 
 namespace {
 
-const char* const TILE_SUFFIX = ".png";
 // Far above any tile set; keeps a corrupt count from making millions of sprites.
 constexpr int MAX_TILE_COUNT = 1000;
 
@@ -44,9 +44,9 @@ KMapInfo MapManager::stageMapInfo(const std::string& tileName, int tileTotalFram
 bool MapManager::initMapInfo(const KMapInfo& info, GameLayers* mapLayers) {
     if (!mapLayers) throw std::invalid_argument("MapManager::initMapInfo: no layer set");
     if (const char* problem = mapProblem(info)) {
-        std::fprintf(stderr, "brontel: map \"%s\" (%d tiles, height %g, %g s) %s; not shown\n",
-                     info.tileInfo.name.c_str(), info.tileCount, static_cast<double>(info.tileInfo.tileHeight),
-                     static_cast<double>(info.duration), problem);
+        engine::Log::warning("map \"%s\" (%d tiles, height %g, %g s) %s; not shown", info.tileInfo.name.c_str(),
+                             info.tileCount, static_cast<double>(info.tileInfo.tileHeight),
+                             static_cast<double>(info.duration), problem);
         return false;
     }
     // The same map again (a second start in one script): it goes on scrolling.
@@ -151,7 +151,7 @@ void MapManager::unloadTileTextures() const {
 
 void MapManager::unloadTileTextures(const std::string& tileName, int tileTotalFrame) {
     engine::TextureCache& cache = engine::TextureCache::getInstance();
-    for (int k = 0; k < tileTotalFrame; ++k) cache.removeTextureForKey(tileName + std::to_string(k) + TILE_SUFFIX);
+    for (int k = 0; k < tileTotalFrame; ++k) cache.removeTextureForKey(tileFile(tileName, k));
 }
 
 }  // namespace kavro

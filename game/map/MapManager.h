@@ -45,7 +45,12 @@ public:
 
     // tileHeight of every stage map: the images are drawn this tall.
     static constexpr float STAGE_TILE_HEIGHT = 2048.f;
-    // The map a stage script's CREATE_MAP describes: images tileName + k + ".png", k < tileTotalFrame,
+    // Tile images are opaque ground, stored as JPEG: tileName + k + TILE_SUFFIX.
+    static constexpr const char* TILE_SUFFIX = ".jpg";
+    static std::string tileFile(const std::string& tileName, int k) {
+        return tileName + std::to_string(k) + TILE_SUFFIX;
+    }
+    // The map a stage script's CREATE_MAP describes: images tileFile(tileName, k), k < tileTotalFrame,
     // scrolling for `minutes`.
     static KMapInfo stageMapInfo(const std::string& tileName, int tileTotalFrame, float minutes);
 

@@ -8,6 +8,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/JsonDepth.h"
 #include "engine/platform/KeyValueStore.h"
@@ -135,7 +136,7 @@ void GameModel::loadMapData(const std::string& fileName, const std::string& refe
     auto fail = [this, &where](ConfigState state, const std::string& why) {
         configState_ = state;
         configMessage_ = where + ": " + why;
-        std::fprintf(stderr, "brontel: %s\n", configMessage_.c_str());
+        engine::Log::error("%s", configMessage_.c_str());
     };
 
     std::string text;
@@ -143,7 +144,7 @@ void GameModel::loadMapData(const std::string& fileName, const std::string& refe
     if (!files.readFile(fileName, text, &error)) {
         configState_ = ConfigState::MISSING;
         configMessage_ = error.empty() ? fileName + ": cannot be read" : error;
-        std::fprintf(stderr, "brontel: %s\n", configMessage_.c_str());
+        engine::Log::error("%s", configMessage_.c_str());
         return;
     }
     if (text.size() >= BUFFER_SIZE) {
@@ -246,7 +247,7 @@ void GameModel::initUserData() {
 void GameModel::_saveUserData() {
     std::string text = userRecordJson();
     if (text.size() >= BUFFER_SIZE) {
-        std::fprintf(stderr, "brontel: user record too large to store (%zu bytes)\n", text.size());
+        engine::Log::error("user record too large to store (%zu bytes)", text.size());
         return;
     }
     store().setDataForKey(KEY_USER_DATA, encodeText(text));
@@ -409,7 +410,7 @@ void GameModel::saveGameData() {
     if (playMode == 0) throw std::logic_error("playMode not set!!!");
     std::string text = gameRecordJson();
     if (text.size() >= BUFFER_SIZE) {
-        std::fprintf(stderr, "brontel: game record too large to store (%zu bytes)\n", text.size());
+        engine::Log::error("game record too large to store (%zu bytes)", text.size());
         return;
     }
     store().setDataForKey(gameDataKey(), encodeText(text));
@@ -424,8 +425,8 @@ std::string GameModel::moveAside(const std::string& key, const std::vector<uint8
     kv.setDataForKey(backup, bytes);
     kv.deleteValueForKey(key);
     lastBackupKey_ = backup;
-    std::fprintf(stderr, "brontel: stored record \"%s\" cannot be read (%s); kept as \"%s\", starting from defaults\n",
-                 key.c_str(), why.c_str(), backup.c_str());
+    engine::Log::warning("stored record \"%s\" cannot be read (%s); kept as \"%s\", starting from defaults",
+                         key.c_str(), why.c_str(), backup.c_str());
     return backup;
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <utility>
 
+#include "engine/core/Log.h"
 #include "engine/platform/HttpClient.h"
 #include "engine/platform/KeyValueStore.h"
 #include "game/model/ByteScramble.h"
@@ -141,14 +142,13 @@ bool sendScoreRequest(const GameModel& model, const char* path, const char* tag,
                       std::string noReplyText, GameModel::ScoreCallback callback, ResponseHook onResponse = {}) {
     const std::string server = model.scoreServerName();
     if (!isHttpAddress(model.scoreServerAddress)) {
-        std::fprintf(stderr, "brontel: score server address \"%s\" is not an http(s) address; %s not sent\n",
-                     server.c_str(), tag);
+        engine::Log::warning("score server address \"%s\" is not an http(s) address; %s not sent", server.c_str(), tag);
         return false;
     }
     std::string body = GameModel::scoreRequestBody(message);
     if (body.empty()) {
-        std::fprintf(stderr, "brontel: score server %s: message of %zu bytes is too large; %s not sent\n",
-                     server.c_str(), message.size(), tag);
+        engine::Log::warning("score server %s: message of %zu bytes is too large; %s not sent", server.c_str(),
+                             message.size(), tag);
         return false;
     }
     std::string address = model.scoreServerAddress;
@@ -173,11 +173,11 @@ bool sendScoreRequest(const GameModel& model, const char* path, const char* tag,
             // A body that came with an error status is the server's or a proxy's error page, not a reply: a
             // leaderboard read from a 500 would be shown as the board.
             if (response.responseCode != 0)
-                std::fprintf(stderr, "brontel: score server %s: %s failed (%s); its body is not read as a reply\n",
-                             server.c_str(), response.tag.c_str(), why.c_str());
+                engine::Log::warning("score server %s: %s failed (%s); its body is not read as a reply", server.c_str(),
+                                     response.tag.c_str(), why.c_str());
             else
-                std::fprintf(stderr, "brontel: score server %s: %s got no reply (%s)\n", server.c_str(),
-                             response.tag.c_str(), why.c_str());
+                engine::Log::warning("score server %s: %s got no reply (%s)", server.c_str(), response.tag.c_str(),
+                                     why.c_str());
             if (callback) callback(noReplyText);
             return;
         }
@@ -188,9 +188,8 @@ bool sendScoreRequest(const GameModel& model, const char* path, const char* tag,
             return;
         }
         if (data.size() >= GameModel::BUFFER_SIZE) {
-            std::fprintf(stderr,
-                         "brontel: score server %s: reply of %zu bytes to %s is too large (limit %zu); ignored\n",
-                         server.c_str(), data.size(), response.tag.c_str(), GameModel::BUFFER_SIZE - 1);
+            engine::Log::warning("score server %s: reply of %zu bytes to %s is too large (limit %zu); ignored",
+                                 server.c_str(), data.size(), response.tag.c_str(), GameModel::BUFFER_SIZE - 1);
             callback(noReplyText);
             return;
         }
@@ -212,7 +211,7 @@ std::map<std::string, std::string> readPending() {
     k_decodeBuff(bytes.data(), bytes.size());
     json doc = json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (!doc.is_object()) {
-        std::fprintf(stderr, "brontel: the kept score reports cannot be read; they are dropped\n");
+        engine::Log::warning("the kept score reports cannot be read; they are dropped");
         kv.deleteValueForKey(GameModel::KEY_PENDING_SCORES);
         return out;
     }
@@ -258,8 +257,8 @@ void sendKept(GameModel& model, std::map<std::string, std::string>& inFlight, co
         if (!settled(response)) return;
         if (response.responseCode >= 400) {
             const std::string reason(response.responseData.begin(), response.responseData.end());
-            std::fprintf(stderr, "brontel: score server %s refused a report (HTTP %ld: %s); it is not sent again\n",
-                         server.c_str(), response.responseCode, reason.substr(0, 200).c_str());
+            engine::Log::warning("score server %s refused a report (HTTP %ld: %s); it is not sent again",
+                                 server.c_str(), response.responseCode, reason.substr(0, 200).c_str());
         }
         std::map<std::string, std::string> pending = readPending();
         auto kept = pending.find(key);
@@ -373,7 +372,7 @@ void GameModel::onHighScoreReply(const std::string& text) {
     int rank = 0;
     std::string error;
     if (!parseHighScoreReply(text, rows, rank, &error)) {
-        std::fprintf(stderr, "brontel: %s\n", error.c_str());
+        engine::Log::warning("%s", error.c_str());
         if (highScoreView_) highScoreView_->showNoReply();
         return;
     }

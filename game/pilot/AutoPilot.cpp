@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/core/Director.h"
+#include "engine/core/Log.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/ui/Button.h"
 #include "game/app/GameConfig.h"
@@ -56,7 +57,8 @@ float realSeconds(float dt) {
 }  // namespace
 
 AutoPilot::AutoPilot(Skill skill) : skill_(skill) {
-    // BRONTEL_PILOT_TRACE=1 prints each decision on stderr, 2 also what the pilot counted as threats.
+    // BRONTEL_PILOT_TRACE=1 logs each decision (debug lines: --verbose shows them), 2 also what the pilot counted
+    // as threats.
     if (const char* t = std::getenv("BRONTEL_PILOT_TRACE")) trace_ = std::atoi(t);
     threats_.reserve(512);
     targets_.reserve(256);
@@ -411,14 +413,14 @@ void AutoPilot::step(float dt) {
             targetX_ = x;
             focus_ = targetAt(x);
             if (trace_ > 0)
-                std::fprintf(stderr, "pilot t=%.2f x0=%.0f -> %.0f threats=%zu targets=%zu d0=%.1f dx=%.1f hp=%.0f\n",
-                             scene->getStageRun() ? scene->getStageRun()->stageTime : 0.f, planePos_.x, x,
-                             threats_.size(), targets_.size(), dangerAt(planePos_.x, planePos_.x),
-                             dangerAt(planePos_.x, x), plane->hp);
+                engine::Log::debug("pilot t=%.2f x0=%.0f -> %.0f threats=%zu targets=%zu d0=%.1f dx=%.1f hp=%.0f",
+                                   scene->getStageRun() ? scene->getStageRun()->stageTime : 0.f, planePos_.x, x,
+                                   threats_.size(), targets_.size(), dangerAt(planePos_.x, planePos_.x),
+                                   dangerAt(planePos_.x, x), plane->hp);
             if (trace_ > 1)
                 for (const Threat& t : threats_)
-                    std::fprintf(stderr, "   threat p=(%.0f,%.0f) v=(%.0f,%.0f) half=(%.0f,%.0f) w=%.0f\n", t.pos.x,
-                                 t.pos.y, t.vel.x, t.vel.y, t.half.x, t.half.y, t.weight);
+                    engine::Log::debug("   threat p=(%.0f,%.0f) v=(%.0f,%.0f) half=(%.0f,%.0f) w=%.0f", t.pos.x,
+                                       t.pos.y, t.vel.x, t.vel.y, t.half.x, t.half.y, t.weight);
             const engine::Vec2 finger = sceneToWorld(engine::Vec2(x, fingerY));
             if (!fingerDown_) {
                 press(finger);
@@ -429,7 +431,7 @@ void AutoPilot::step(float dt) {
             if (want && dangerAt(planePos_.x, planePos_.x) == 0.f) {
                 lift(fingerAt_);
                 ++lifts_;
-                if (trace_ > 0) std::fprintf(stderr, "pilot: lifts the finger for an item\n");
+                if (trace_ > 0) engine::Log::debug("pilot: lifts the finger for an item");
                 tappedSlot_ = want;
                 phase_ = Phase::LIFTED;
                 phaseClock_ = 0.f;
@@ -466,7 +468,7 @@ void AutoPilot::step(float dt) {
                 // Touching the bubble uses the chosen item, ends the slow motion and steers again from there.
                 press(sceneToWorld(inv->bubblePosition()));
                 ++itemsUsed_;
-                if (trace_ > 0) std::fprintf(stderr, "pilot: item used\n");
+                if (trace_ > 0) engine::Log::debug("pilot: item used");
             } else {
                 press(sceneToWorld(engine::Vec2(targetX_, fingerY)));
             }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/platform/Device.h"
 #include "game/services/AndroidHelper.h"
 
 namespace kavro {
@@ -21,11 +22,15 @@ std::string DesktopHost::languageFromLocale(const std::string& locale) {
 }
 
 std::string DesktopHost::languageFromEnvironment() {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    // The variables that override LANG for messages come first, as for every other program.
+    for (const char* name : {"LC_ALL", "LC_MESSAGES"}) {
         const char* value = std::getenv(name);
         if (value && *value) return languageFromLocale(value);
     }
-    return "";
+    const std::string preferred = engine::Device::preferredLanguage();
+    if (!preferred.empty()) return preferred;
+    const char* lang = std::getenv("LANG");
+    return lang && *lang ? languageFromLocale(lang) : "";
 }
 
 void DesktopHost::callStaticVoidMethod(const std::string& className, const std::string& method,

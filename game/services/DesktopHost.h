@@ -8,7 +8,7 @@
 
 namespace kavro {
 
-// The host of the desktop build: the language comes from the locale environment, rating and sharing print
+// The host of the desktop build: the language comes from the locale settings, rating and sharing print
 // the address on stdout, adverts do nothing.
 class DesktopHost : public engine::HostBridge {
 public:
@@ -21,7 +21,8 @@ public:
     std::string callStaticStringMethod(const std::string& className, const std::string& method,
                                        const std::string& signature, const std::vector<std::string>& args) override;
 
-    // "en_US.UTF-8" -> "en-US", "de" -> "de"; "" for C/POSIX or nothing set. LC_ALL, LC_MESSAGES, LANG in turn.
+    // "en_US.UTF-8" -> "en-US", "de" -> "de"; "" for C/POSIX or nothing set. LC_ALL, LC_MESSAGES, the system's
+    // preferred languages (Device::preferredLanguage), LANG in turn.
     static std::string languageFromEnvironment();
     static std::string languageFromLocale(const std::string& locale);
 

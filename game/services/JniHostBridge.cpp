@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/core/Director.h"
+#include "engine/core/Log.h"
 #include "engine/platform/Device.h"
 #include "game/model/GameModel.h"
 #include "game/services/AndroidHelper.h"
@@ -31,7 +32,7 @@ int stringParams(const std::string& signature) {
 bool clearException(JNIEnv* env, const std::string& what) {
     if (!env->ExceptionCheck()) return false;
     env->ExceptionClear();
-    std::fprintf(stderr, "brontel: host call %s raised a Java exception\n", what.c_str());
+    engine::Log::error("host call %s raised a Java exception", what.c_str());
     return true;
 }
 
@@ -72,8 +73,7 @@ bool JniHostBridge::begin(Call& call, const std::string& className, const std::s
     int params = stringParams(signature);
     std::string result = signature.substr(signature.find(')') == std::string::npos ? 0 : signature.find(')') + 1);
     if (params < 0 || static_cast<size_t>(params) != args.size() || result != (returnsString ? STRING_PARAM : "V")) {
-        std::fprintf(stderr, "brontel: host call %s with %zu arguments is not supported\n", call.what.c_str(),
-                     args.size());
+        engine::Log::error("host call %s with %zu arguments is not supported", call.what.c_str(), args.size());
         return false;
     }
     jint got = vm_->GetEnv(reinterpret_cast<void**>(&call.env), JNI_VERSION_1_6);

@@ -60,7 +60,7 @@ int SoundManager::slotOf(int type) {
 void SoundManager::initialize() {
     AudioEngine::setMaxAudioInstance(MAX_INSTANCES);
     for (SoundManagerType type :
-         {BG_0, BG_1, HIT, EXPLOSION, EXPLOSION_2, MISSILE, ARROW, MOVE, CLICK, RESET, CLICK_2, WARNING})
+         {BG_0, BG_1, HIT, EXPLOSION, EXPLOSION_2, MISSILE, ARROW, MOVE, CLICK, RESET, CLICK_2, WARNING, WIN})
         AudioEngine::preload(soundFiles.at(type));
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <stdexcept>
 
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
@@ -17,6 +18,7 @@
 #include "game/combat/Character.h"
 #include "game/combat/GameComponent.h"
 #include "game/items/GameItem.h"
+#include "game/map/MapManager.h"
 #include "game/model/GameModel.h"
 #include "game/model/KStringUtils.h"
 #include "game/services/AndroidHelper.h"
@@ -64,6 +66,8 @@ constexpr const char* WARM_EFFECT_FRAMES[] = {
     "effects/explode_1/big_explode_0.png", "effects/explode_small/frame_0.png"};
 constexpr int WARM_BULLETS = 200;
 constexpr int WARM_EFFECTS = 100;
+// Far more than the warm-up's destroy animations draw (one each at most).
+constexpr int MAX_WARM_DRAWS = 1 << 16;
 
 // Hundredths of a second as seconds with two decimals: 500 -> "5.00", 7 -> "0.07".
 std::string hundredthsText(int hundredths) {
@@ -175,7 +179,7 @@ float InGame::bossTime() const {
 
 // --- set-up ------------------------------------------------------------------------------
 
-void InGame::initView() {
+void InGame::prepareView() {
     wireResultPopup();
     if (auto* pauseBtn = dynamic_cast<engine::ui::Widget*>(child(uiNode("contextBtns"), "pauseBtn"))) {
         std::function<void()> pause = guarded([this] {
@@ -193,9 +197,19 @@ void InGame::initView() {
         GameModel::getInstance()->firstPlayHints = true;
     });
     setText(child(offer, "countTf"), "3");
-    startHelpOffer();
     loadTaskList();
     prerendering();
+    warmResultPopup();
+}
+
+void InGame::initView() {
+    prepareView();
+    startView();
+}
+
+void InGame::startView() {
+    startHelpOffer();
+    for (; warmDraws_ > 0; --warmDraws_) GameUtils::random();
 }
 
 void InGame::wireResultPopup() {
@@ -213,6 +227,20 @@ void InGame::wireResultPopup() {
                 if (model->currentStage <= 10 && model->currentStage < model->starredStageCount) ++model->currentStage;
                 leaveToStageList();
             }));
+}
+
+void InGame::warmResultPopup() {
+    if (!resultPopup) return;
+    engine::ui::Helper::doLayout(resultPopup);
+    engine::Node* win = child(resultPopup, "win");
+    for (const char* name :
+         {"bestTimeTf", "bestScoreTf", "scoreTf", "bonusTf", "finalScoreTf", "totalScoreTf", "timeTf"}) {
+        auto* text = dynamic_cast<engine::ui::Text*>(child(win, name));
+        if (!text) continue;
+        const std::string shown = text->getString();
+        text->setString("0123456789,.- s");
+        text->setString(shown);
+    }
 }
 
 void InGame::wirePausePopup() {
@@ -326,14 +354,24 @@ void InGame::prerendering() {
         if (name != first.end() && name->is_string() && total != first.end() && total->is_number()) {
             tileName = name->get<std::string>();
             tileTotalFrame = total->get<int32_t>();
-            for (int i = 0; i < tileTotalFrame; ++i) addFile(tileName + std::to_string(i) + ".png");
+            for (int i = 0; i < tileTotalFrame; ++i) addFile(MapManager::tileFile(tileName, i));
         }
     }
     for (int i = 0; i < 3; ++i) addFrame("effects/cloud/cloud_" + std::to_string(i) + ".png");
     for (int i = 0; i < 5; ++i) addFile("wing/wing_" + std::to_string(i) + ".png");
     for (const char* frame : WARM_EFFECT_FRAMES) addFrame(frame);
 
-    if (GameScene* scene = stageScene()) ObjectCatalogue::warmEnemyPools(scene);
+    if (GameScene* scene = stageScene()) {
+        // Parked and handed to the pools here, in the load. Their destroy animations draw numbers that belong to
+        // the run, from the state it begins with (a replay sets it then): the generator is put back, and the
+        // run draws as many when it begins (startView).
+        const uint64_t before = GameUtils::randomState();
+        ObjectCatalogue::warmEnemyPools(scene);
+        warmDraws_ = GameUtils::randomDrawsBetween(before, GameUtils::randomState(), MAX_WARM_DRAWS);
+        if (warmDraws_ < 0) throw std::logic_error("prerendering: the warm-up drew too many random numbers");
+        GameUtils::setRandomState(before);
+        scene->detachQueued();
+    }
 
     GameObjectPool* pool = GameObjectPool::getInstance();
     std::vector<PathObject*> taken;

@@ -36,6 +36,10 @@ public:
     // Wires the result and pause popups, the messages and the help offer, then reads the stage's task list
     // and warms up. Reads the UI from the running GameScene's view.
     void initView();
+    // initView in two halves: what a stage's load can do before the run begins, and what reads the saved data
+    // the run starts from (a replay sets it when the run begins) or draws the run's random numbers.
+    void prepareView();
+    void startView();
     void showInGameMessage(const std::string& key, float duration, bool slowMotion, const std::string& text);
     void createCharacter(int32_t item, float hp);
     void showWinPopup();
@@ -168,8 +172,14 @@ protected:
     // run is gone it does nothing.
     std::function<void()> guarded(std::function<void()> f) const;
 
+    // Lays the result popup out once and gives its texts the glyphs they will show, so the frame that
+    // shows it has nothing to build.
+    void warmResultPopup();
+
     // The count-up of animWinScore while it runs (a child of this node).
     engine::Node* scoreCounter = nullptr;
+    // Random numbers the warm-up's parked enemies drew in prepareView, drawn again by startView.
+    int warmDraws_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

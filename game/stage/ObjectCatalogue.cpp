@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "game/app/GameConfig.h"
 #include "game/app/GameUtils.h"
 #include "game/app/GlobalVals.h"
@@ -100,8 +101,8 @@ engine::Node* placeFor(GameScene* scene, const Entry& e, int32_t slotIndex) {
     }
     engine::Node* slot = layers->getHeliSlot(slotIndex);
     if (!slot)
-        std::fprintf(stderr, "createInGameObject: %s asks for helicopter slot %d, the stage has 0 to %d\n",
-                     nameOf(e.kind).c_str(), static_cast<int>(slotIndex), GameLayers::HELI_SLOT_COUNT - 1);
+        engine::Log::warning("createInGameObject: %s asks for helicopter slot %d, the stage has 0 to %d",
+                             nameOf(e.kind).c_str(), static_cast<int>(slotIndex), GameLayers::HELI_SLOT_COUNT - 1);
     return slot;
 }
 

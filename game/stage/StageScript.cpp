@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "engine/core/Log.h"
 #include "game/model/GameModel.h"
 
 namespace kavro {
@@ -91,7 +92,7 @@ bool StageScript::reject(State state, const std::string& where, const std::strin
     // Errors inside the list already start with the task's index.
     const char* separator = why.rfind('[', 0) == 0 ? "" : ": ";
     message_ = std::string(GameModel::CONFIG_FILE) + ": " + where + separator + why;
-    std::fprintf(stderr, "brontel: %s\n", message_.c_str());
+    engine::Log::warning("%s", message_.c_str());
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "engine/core/Director.h"
+#include "engine/core/Log.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Backend.h"
 #include "engine/render/SpriteFrameCache.h"
@@ -16,6 +17,7 @@
 #include "engine/ui/Widget.h"
 #include "game/app/GameUtils.h"
 #include "game/app/KTimerManager.h"
+#include "game/map/MapManager.h"
 #include "game/model/GameModel.h"
 #include "game/services/SoundManager.h"
 #include "game/stage/StageScript.h"
@@ -73,10 +75,10 @@ void LoadingScene::finishWorkers() {
         if (finish(*worker)) continue;
         // It still uses the model, the sound manager and the store: tearing them down under it would crash, and
         // waiting on would never end (a read that blocks). Nothing of the player's is written by then.
-        std::fprintf(stderr,
-                     "brontel: the start-up load is still running after %.0f s (a file that blocks?); quitting "
-                     "without waiting for it\n",
-                     static_cast<double>(WORKER_WAIT_LIMIT));
+        engine::Log::error(
+            "the start-up load is still running after %.0f s (a file that blocks?); quitting "
+            "without waiting for it",
+            static_cast<double>(WORKER_WAIT_LIMIT));
         std::fflush(nullptr);
         std::_Exit(1);
     }
@@ -171,7 +173,12 @@ LoadingScene* LoadingScene::enterStage(BaseGameScene* current) {
     if (!loading) return nullptr;
     GameUtils::replaceScene(current, loading);
     // Straight to the engine: the loading screen's own clean-up would drop timeouts and tweens that are not its.
-    loading->loadInGameAssets([] { engine::Director::getInstance()->replaceScene(GameScene::create()); });
+    loading->loadInGameAssets([] {
+        // Built here, in the load's last frame, so that the stage's first frame only starts the run.
+        GameScene* stage = GameScene::create();
+        if (stage) stage->prepareStage();
+        engine::Director::getInstance()->replaceScene(stage);
+    });
     return loading;
 }
 
@@ -224,7 +231,7 @@ void LoadingScene::loadInGameAssets(std::function<void()> completion) {
     const int frames = std::max(0, static_cast<int>(map.tileTotalFrame));
     totalCount = IN_GAME_COMMON_STEP_COUNT + frames;
     loadInGameCommonAssets();
-    for (int frame = 0; frame < frames; ++frame) requestImage(map.tileName + std::to_string(frame) + ".png");
+    for (int frame = 0; frame < frames; ++frame) requestImage(MapManager::tileFile(map.tileName, frame));
 }
 
 void LoadingScene::loadInGameCommonAssets() {
@@ -288,8 +295,8 @@ void LoadingScene::update(float dt) {
             if (!over) {
                 // The run could never go on: it ends, saying why, instead of waiting for ever.
                 worker_->stalled = true;
-                std::fprintf(stderr, "brontel: the start-up load has not finished after %.0f s; the run ends\n",
-                             static_cast<double>(WORKER_WAIT_LIMIT));
+                engine::Log::error("the start-up load has not finished after %.0f s; the run ends",
+                                   static_cast<double>(WORKER_WAIT_LIMIT));
                 engine::Director::getInstance()->end();
             }
         }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "engine/core/Log.h"
 #include "engine/render/Label.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Helper.h"
@@ -59,8 +60,7 @@ void PopupManager::initPopups(engine::ui::Layout* layout) {
         *slots[i] = layout->getChildByName(POPUP_NAMES[i]);
         // A layout without one of them: its show call does nothing rather than raise a layer nobody can close.
         if (!*slots[i])
-            std::fprintf(stderr, "brontel: popup layer \"%s\" has no \"%s\"\n", layout->getName().c_str(),
-                         POPUP_NAMES[i]);
+            engine::Log::warning("popup layer \"%s\" has no \"%s\"", layout->getName().c_str(), POPUP_NAMES[i]);
     }
 
     auto message = [](engine::Node* popup) {

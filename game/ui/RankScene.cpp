@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/core/Director.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Helper.h"
@@ -98,7 +99,7 @@ void RankScene::initView() {
     engine::Node* root = engine::ui::LayoutLoader::load(LAYOUT);  // says what is wrong with a bad file
     auto* view = root ? engine::ui::Helper::seekWidgetByName<engine::ui::Layout>(root, "view") : nullptr;
     if (!view) {
-        if (root) std::fprintf(stderr, "brontel: %s has no layout \"view\"; the leaderboard stays empty\n", LAYOUT);
+        if (root) engine::Log::warning("%s has no layout \"view\"; the leaderboard stays empty", LAYOUT);
         return;
     }
     view_ = view;

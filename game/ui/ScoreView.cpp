@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/core/Utf8.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/TextureCache.h"
 #include "engine/ui/Helper.h"
@@ -139,17 +140,14 @@ std::string ScoreView::shownName(const std::string& name) {
     size_t chars = 0;
     size_t i = 0;
     while (i < name.size()) {
-        const unsigned char c = static_cast<unsigned char>(name[i]);
-        // Length of this UTF-8 sequence; a stray byte counts as one character.
-        size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-        if (i + len > name.size()) len = name.size() - i;
         if (chars == NAME_LIMIT) return out + "...";
+        // A broken piece of UTF-8 shows as U+FFFD, a control character as a space.
+        const uint32_t c = engine::utf8::decode(name, i);
         if (c < 0x20 || c == 0x7F)
             out += ' ';
         else
-            out.append(name, i, len);
+            engine::utf8::append(out, c);
         ++chars;
-        i += len;
     }
     return out;
 }
@@ -160,8 +158,7 @@ void ScoreView::fitText(engine::ui::Text* tf, const std::string& text, float wid
     if (tf->getContentSize().width <= width) return;
     // Start of every character, so a cut never splits a UTF-8 sequence.
     std::vector<size_t> starts;
-    for (size_t i = 0; i < text.size(); ++i)
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+    for (size_t i = 0; i < text.size(); i = engine::utf8::next(text, i)) starts.push_back(i);
     // A name from shownName may already end in "...": cut before it rather than stack a second one.
     std::string body = text;
     if (body.size() >= 3 && body.compare(body.size() - 3, 3, "...") == 0) body.resize(body.size() - 3);

@@ -1,8 +1,50 @@
 #include "game/world/GameLayers.h"
 
 #include "game/app/GameUtils.h"
+#include "game/world/GameObject.h"
 
 namespace kavro {
+
+namespace {
+
+// A helicopter slot: when it moves, so do the bodies in it (their kept transforms and contact-grid places).
+class SlotNode : public engine::Node {
+public:
+    static SlotNode* create() { return engine::initAndAutorelease(new SlotNode()); }
+    void setPosition(const engine::Vec2& p) override {
+        engine::Node::setPosition(p);
+        GameObject::notePlaceOf(this);
+    }
+    void setRotation(float degrees) override {
+        engine::Node::setRotation(degrees);
+        GameObject::notePlaceOf(this);
+    }
+    void setScale(float s) override {
+        engine::Node::setScale(s);
+        GameObject::notePlaceOf(this);
+    }
+    void setScaleX(float sx) override {
+        engine::Node::setScaleX(sx);
+        GameObject::notePlaceOf(this);
+    }
+    void setScaleY(float sy) override {
+        engine::Node::setScaleY(sy);
+        GameObject::notePlaceOf(this);
+    }
+    void setAnchorPoint(const engine::Vec2& anchor) override {
+        engine::Node::setAnchorPoint(anchor);
+        GameObject::notePlaceOf(this);
+    }
+    void setContentSize(const engine::Size& size) override {
+        engine::Node::setContentSize(size);
+        GameObject::notePlaceOf(this);
+    }
+
+private:
+    SlotNode() = default;
+};
+
+}  // namespace
 
 GameLayers* GameLayers::create() {
     return engine::initAndAutorelease(new GameLayers());
@@ -25,13 +67,17 @@ void GameLayers::initHeliSlots() {
     heliSlots.reserve(HELI_SLOT_COUNT);
     for (int k = 0; k < HELI_SLOT_COUNT; ++k) {
         const float s = HELI_SLOT_MIN_SCALE + HELI_SLOT_SCALE_STEP * static_cast<float>(k);
-        engine::Node* slot = engine::Node::create();
+        engine::Node* slot = SlotNode::create();
         slot->setScale(s);
         // Keeps the screen centre where it is under the slot's scale.
         slot->setPosition(GameUtils::SCREEN_W * (1.f - s) * 0.5f, GameUtils::SCREEN_H * (1.f - s) * 0.5f);
         heliSlotLayer->addChild(slot);
         heliSlots.insert(heliSlots.begin(), slot);
     }
+}
+
+bool GameLayers::isHeliSlot(const engine::Node* n) {
+    return dynamic_cast<const SlotNode*>(n) != nullptr;
 }
 
 engine::Node* GameLayers::getHeliSlot(int index) const {

@@ -28,6 +28,8 @@ public:
     // Ten depth slots in heliSlotLayer: heliSlots[0] is the full-size one, drawn on top.
     void initHeliSlots();
     engine::Node* getHeliSlot(int index) const;
+    // Whether `n` is a helicopter slot of some layer set (its moves are reported, GameObject::notePlaceOf).
+    static bool isHeliSlot(const engine::Node* n);
 
     engine::Node* tileLayer = nullptr;
     engine::Node* spareLayer = nullptr;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/Director.h"
 #include "engine/render/DrawNode.h"
 #include "engine/render/Sprite.h"
 #include "game/app/BaseGameScene.h"
@@ -11,6 +12,7 @@
 #include "game/app/GlobalVals.h"
 #include "game/combat/GameComponent.h"
 #include "game/services/SoundManager.h"
+#include "game/world/ContactGrid.h"
 
 namespace kavro {
 
@@ -38,8 +40,24 @@ bool isLayerNode(const engine::Node* a) {
     return p == static_cast<const engine::Node*>(GameUtils::gameScene);
 }
 
+// Every change of place of a game object or its body node counts here (noteMoved): while neither it nor the
+// scene graph's generation moves, no body's way to the battlefield can have changed.
+uint64_t& moveCount() {
+    static uint64_t count = 0;
+    return count;
+}
+
 bool sameTransform(const engine::AffineTransform& a, const engine::AffineTransform& b) {
     return std::memcmp(&a, &b, sizeof(engine::AffineTransform)) == 0;
+}
+
+// Nodes whose every change of place is counted by moveCount(): game objects, the body nodes of game objects and
+// helicopter slots.
+bool reportsMoves(const engine::Node* n) {
+    if (dynamic_cast<const GameObject*>(n)) return true;
+    if (const auto* owner = dynamic_cast<const GameObject*>(n->getParent()); owner && owner->getBodyNode() == n)
+        return true;
+    return GameLayers::isHeliSlot(n);
 }
 
 // Lower-left, upper-left, upper-right, lower-right, then the origin.
@@ -144,10 +162,67 @@ float GameObject::getDesRot() {
 void GameObject::reset() {
     PathObject::reset();
     initProperties();
+    noteMoved();
 }
 
 void GameObject::setRect(float x, float y, float w, float h) {
     PathObject::setRect(x, y, w, h);
+    noteMoved();
+}
+
+// --- place ---------------------------------------------------------------------------
+
+void GameObject::noteMoved() {
+    ++moveCount();
+    // Cheap for an object no grid holds: the grid checks its own mark first.
+    if (gridEntry_.grid)
+        if (GameWorld* world = GameWorld::current())
+            if (ContactGrid* grid = world->contactGrid()) grid->moved(this);
+}
+
+void GameObject::notePlaceOf(engine::Node* holder) {
+    ++moveCount();
+    for (engine::Node* child : holder->getChildren())
+        if (auto* o = dynamic_cast<GameObject*>(child)) o->noteMoved();
+}
+
+void GameObject::onBodyMoved() {
+    noteMoved();
+}
+
+void GameObject::setPosition(const engine::Vec2& p) {
+    PathObject::setPosition(p);
+    noteMoved();
+}
+
+void GameObject::setRotation(float degrees) {
+    PathObject::setRotation(degrees);
+    noteMoved();
+}
+
+void GameObject::setScale(float s) {
+    PathObject::setScale(s);
+    noteMoved();
+}
+
+void GameObject::setScaleX(float sx) {
+    PathObject::setScaleX(sx);
+    noteMoved();
+}
+
+void GameObject::setScaleY(float sy) {
+    PathObject::setScaleY(sy);
+    noteMoved();
+}
+
+void GameObject::setAnchorPoint(const engine::Vec2& anchor) {
+    PathObject::setAnchorPoint(anchor);
+    noteMoved();
+}
+
+void GameObject::setContentSize(const engine::Size& size) {
+    PathObject::setContentSize(size);
+    noteMoved();
 }
 
 void GameObject::startMoving() {
@@ -223,6 +298,8 @@ void GameObject::addComponent(GameObject* c) {
     auto* gun = dynamic_cast<GameComponent*>(c);
     if (gun) gun->setComponentParent(this);
     bodyNode->addChild(c);
+    // Now on this body: wherever the grid had it, it is elsewhere.
+    c->noteMoved();
     float y = screenRect.height / (2.f * bodyNode->getScaleY()) - 10.f * GlobalVals::sr;
     c->setPosition(0.f, y);
     if (gun) {
@@ -238,6 +315,7 @@ GameObject* GameObject::getComponent(char index) {
 
 void GameObject::setHitShapes(const std::vector<std::shared_ptr<kcom::KShape>>& shapes) {
     if (&shapes != &hitShapes) hitShapes = shapes;
+    noteMoved();
     if (GlobalVals::isDebug && debugNode)
         for (auto& s : hitShapes) s->draw(debugNode, HIT_SHAPE_COLOUR);
 }
@@ -385,17 +463,44 @@ void GameObject::update(float dt) {
     checkInScene();
 }
 
+bool GameObject::mayContact(const GameObject* o) const {
+    // Kind and team first: they sit together and reject most objects without touching the rest of them.
+    if (o == this || o->collisionKind == COLLIDE_PROJECTILE || o->team == TEAM_NEUTRAL || o->team == team) return false;
+    // An enemy body never decides its contact with a player-side body: the latter's update does.
+    if (collisionKind == COLLIDE_BODY && o->collisionKind == COLLIDE_BODY && o->team == TEAM_PLAYER) return false;
+    return o->active && o->isPlaced();
+}
+
+ContactGrid::Box GameObject::contactReach() const {
+    return ContactGrid::extentOf(this);
+}
+
+bool GameObject::wouldTouch(GameObject* o) {
+    return mayContact(o) && checkHit(o) != nullptr;
+}
+
+void GameObject::contactCandidates(bool useGrid, std::vector<GameObject*>& out) {
+    out.clear();
+    GameWorld* world = GameWorld::current();
+    if (!world) return;
+    // A copy either way: objects added while the visit runs are not visited.
+    const std::vector<GameObject*>& all = world->getObjects();
+    ContactGrid* grid = useGrid ? world->contactGrid() : nullptr;
+    if (!grid) {
+        out.assign(all.begin(), all.end());
+        return;
+    }
+    grid->sync(all, engine::Director::getInstance()->getTotalFrames(), GameUtils::SCREEN_W, GameUtils::SCREEN_H);
+    grid->query(contactReach(), grid->lastSeq(), out);
+}
+
 bool GameObject::visitContacts(float dt) {
     GameWorld* world = GameWorld::current();
     if (!world) return true;
     std::vector<GameObject*>& others = visitScratch();
-    others.assign(world->getObjects().begin(), world->getObjects().end());
+    contactCandidates(true, others);
     for (GameObject* o : others) {
-        // Kind and team first: they sit together and reject most objects without touching the rest of them.
-        if (o == this || o->collisionKind == COLLIDE_PROJECTILE || o->team == TEAM_NEUTRAL || o->team == team) continue;
-        // An enemy body never decides its contact with a player-side body: the latter's update does.
-        if (collisionKind == COLLIDE_BODY && o->collisionKind == COLLIDE_BODY && o->team == TEAM_PLAYER) continue;
-        if (!o->active || !o->isPlaced()) continue;
+        if (!mayContact(o)) continue;
 
         kcom::KPoint* contact = checkHit(o);
         if (!contact) continue;
@@ -476,16 +581,23 @@ kcom::KPoint* GameObject::checkRectHit(GameObject* other, kcom::KRect& otherRect
 
 // Kept while the same nodes lead to the same layer with the same local transforms. The nodes on the way
 // need no layer test of their own: each sits deeper than the layer, so none can be three below the scene
-// while the layer is; and a way up to the root is kept whole, so nothing on it can change unseen.
+// while the layer is; and a way up to the root is kept whole, so nothing on it can change unseen. Until a
+// game object or body node moves or the scene graph changes, the last check stands: a frame's contact tests
+// then compute each body's transforms once.
 bool GameObject::bodySpaceCurrent() const {
-    const BodySpace& c = bodySpace_;
+    BodySpace& c = bodySpace_;
     if (c.depth == 0 || c.scene != static_cast<const void*>(GameUtils::gameScene)) return false;
+    const uint64_t graph = engine::Node::graphGeneration();
+    if (c.reported && c.moves == moveCount() && c.graph == graph) return true;
     const engine::Node* n = bodyNode;
     for (int i = 0; i < c.depth; ++i) {
         if (c.chain[i] != n || !sameTransform(c.local[i], n->getNodeToParentTransform())) return false;
         n = n->getParent();
     }
-    return n == c.stop && (!n || isLayerNode(n));
+    if (n != c.stop || (n && !isLayerNode(n))) return false;
+    c.moves = moveCount();
+    c.graph = graph;
+    return true;
 }
 
 void GameObject::refreshBodySpace() const {
@@ -493,20 +605,28 @@ void GameObject::refreshBodySpace() const {
     c.depth = 0;
     c.toBattlefield = GameUtils::battlefieldTransform(bodyNode);
     c.fromBattlefield = c.toBattlefield.inverse();
+    c.reported = true;
+    c.screenKept = false;
     const engine::Node* n = bodyNode;
     for (int i = 0; i < BodySpace::MAX_DEPTH; ++i) {
         c.chain[i] = n;
         c.local[i] = n->getNodeToParentTransform();
         const engine::Node* a = n->getParent();
+        // The body node and this object report their moves; the rest of the way is looked at.
+        if (i >= 2 && !reportsMoves(n)) c.reported = false;
         if (!a || isLayerNode(a)) {
+            if (!a) c.reported = false;  // a way up to the root passes nodes nobody watches
             c.depth = i + 1;
             c.stop = a;
             c.scene = GameUtils::gameScene;
+            c.moves = moveCount();
+            c.graph = engine::Node::graphGeneration();
             return;
         }
         n = a;
     }
     // Deeper than we keep: recomputed on every call.
+    c.reported = false;
 }
 
 const engine::AffineTransform& GameObject::bodyToBattlefield() const {
@@ -528,14 +648,22 @@ bool GameObject::isOnScreen() const {
     const engine::Vec2 corners[4] = {
         {r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
     // The rectangle is in this node's units: through the body's transform it would grow by the body's scale.
-    const engine::AffineTransform& bodyLocal = bodyNode->getNodeToParentTransform();
-    const engine::AffineTransform toField = bodyToBattlefield() * bodyLocal.inverse();
+    // Both ways are kept with the body's transforms (the body node's own is part of them).
+    bodyToBattlefield();
+    BodySpace& space = bodySpace_;
+    if (!space.screenKept) {
+        const engine::AffineTransform& bodyLocal = bodyNode->getNodeToParentTransform();
+        space.nodeToField = space.toBattlefield * bodyLocal.inverse();
+        space.fieldToNode = bodyLocal * space.fromBattlefield;
+        space.screenKept = space.depth != 0;
+    }
+    const engine::AffineTransform& toField = space.nodeToField;
     for (const engine::Vec2& c : corners) {
         engine::Vec2 w = toField.apply(c);
         if (w.x >= 0.f && w.x <= sw && w.y >= 0.f && w.y <= sh) return true;
     }
     const engine::Vec2 screen[4] = {{0.f, 0.f}, {sw, 0.f}, {sw, sh}, {0.f, sh}};
-    const engine::AffineTransform toNode = bodyLocal * battlefieldToBody();
+    const engine::AffineTransform& toNode = space.fieldToNode;
     for (const engine::Vec2& c : screen)
         if (inside(screenRect, toNode.apply(c))) return true;
     return false;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "game/world/ContactGrid.h"
 #include "game/world/GameWorld.h"
 #include "game/world/KEffectType.h"
 #include "game/world/KPoint.h"
@@ -50,6 +51,20 @@ public:
     void startMoving() override;
     void stopMoving() override;
     void update(float dt) override;
+    void onBodyMoved() override;
+
+    // --- node: every change of place tells the contact grid ---
+    void setPosition(const engine::Vec2& p) override;
+    using engine::Node::setPosition;
+    void setRotation(float degrees) override;
+    void setScale(float s) override;
+    using engine::Node::setScale;
+    void setScaleX(float sx) override;
+    void setScaleY(float sy) override;
+    void setAnchorPoint(const engine::Vec2& anchor) override;
+    void setContentSize(const engine::Size& size) override;
+    // A plain node that holds bodies moved (a helicopter slot): every game object in it moved with it.
+    static void notePlaceOf(engine::Node* holder);
 
     // --- own, in slot order ---
     virtual void onEnteredScene() {}
@@ -141,6 +156,15 @@ public:
     const engine::AffineTransform& bodyToBattlefield() const;
     const engine::AffineTransform& battlefieldToBody() const;
 
+    // The objects this object's collision visit would test against, in the order it tests them: the world's
+    // whole list (the plain scan), or only those the world's contact grid finds near it.
+    void contactCandidates(bool useGrid, std::vector<GameObject*>& out);
+    // Whether the visit would count a contact with `o` now: the team and kind rules, then the hit test.
+    bool wouldTouch(GameObject* o);
+    // The battlefield box this object's checkHit can find contacts in (the grid asks it for candidates): its
+    // contact extent. A class with a checkHit of its own gives the box that one reaches.
+    virtual ContactGrid::Box contactReach() const;
+
 protected:
     GameObject() = default;
     ~GameObject() override;
@@ -148,12 +172,28 @@ protected:
     void initProperties();
     // The collision visit; false when a one-shot contact ended this frame's update.
     bool visitContacts(float dt);
+    // The team and kind rules of the visit: whether `o` may be hit by this object at all.
+    bool mayContact(const GameObject* o) const;
+    // The contact grid may have to place it (and its turrets) again.
+    void noteMoved();
     engine::Vec2 battlefieldOrigin() const;
 
     engine::Sprite* sprite = nullptr;
     engine::Node* effectNode = nullptr;
 
 private:
+    friend class ContactGrid;
+    // Where the contact grid keeps it: valid while grid and generation match the grid's own.
+    struct GridEntry {
+        const void* grid = nullptr;
+        uint32_t generation = 0;
+        uint32_t seq = 0;                      // order of addition to the world's list
+        int x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // the cells it sits in; none while x1 < x0
+        const engine::Node* parent = nullptr;  // its parent when it was placed
+        bool dirty = false;
+        bool unwatched = false;
+    };
+    GridEntry gridEntry_;
     std::string frameName_;
     struct BodySpace {
         static constexpr int MAX_DEPTH = 6;
@@ -164,6 +204,15 @@ private:
         const void* scene = nullptr;
         engine::AffineTransform toBattlefield;
         engine::AffineTransform fromBattlefield;
+        // Checked whole when these were the counts of moves and of scene graph changes; only a way whose every
+        // node reports its moves (game objects, their body nodes, helicopter slots) is trusted on them.
+        uint64_t moves = 0;
+        uint64_t graph = 0;
+        bool reported = false;
+        // The on-screen test's transforms (this node to the battlefield and back), made from the above.
+        bool screenKept = false;
+        engine::AffineTransform nodeToField;
+        engine::AffineTransform fieldToNode;
     };
     bool bodySpaceCurrent() const;
     void refreshBodySpace() const;

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "engine/core/Director.h"
+#include "engine/core/Log.h"
 #include "engine/render/DrawNode.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Helper.h"
@@ -97,6 +98,10 @@ bool GameScene::init() {
 void GameScene::createStageRun() {
     inGame = InGame::create();
     addChild(inGame);
+    // Above the battlefield, under the head-up display and popups added after it.
+    hitFlash_ = engine::DrawNode::create();
+    hitFlash_->setVisible(false);
+    addChild(hitFlash_);
     mapLayers = inGame->mapLayers;
     airLayers = inGame->airLayers;
     mapManager = MapManager::create();
@@ -115,35 +120,49 @@ GameScene::~GameScene() {
     for (GameObject* o : objects)
         if (o->inGamePooled) GameObjectPool::getInstance()->addToInGamePool(o);
     objects.clear();
+    contactGrid_.clear();
     removeQueue.clear();
     debugPaths.clear();
 }
 
 void GameScene::onEnter() {
     BaseGameScene::onEnter();
-    initUI();
+    prepareStage();
+    startStage();
     initialize();
 }
 
-void GameScene::initUI() {
+void GameScene::prepareStage() {
+    if (prepared_) return;
+    prepared_ = true;
+    initUI();
+}
+
+void GameScene::startStage() {
     GameModel* model = GameModel::getInstance();
+    if (playsStage()) inGame->startView();
+    infoCon->scheduleUpdate();
+    if (model->isBossReplay && model->currentStage >= 0 &&
+        static_cast<size_t>(model->currentStage) < model->normalScores.size())
+        addScore(model->normalScores[static_cast<size_t>(model->currentStage)].getVal());
+}
+
+void GameScene::initUI() {
     auto* root = engine::ui::Layout::create();
     addChild(root);
     rootLayout = root;
     // A missing layout has been reported by the loader; the stage then plays without its widgets.
     view = loadView("GameScene.csb", root);
-    if (playsStage()) inGame->initView();
+    if (playsStage()) inGame->prepareView();
     infoCon = GameInfoCon::create();
     addChild(infoCon);
     infoCon->initView(view ? engine::ui::Helper::seekWidgetByName<engine::ui::Layout>(view, "gameInfoCon") : nullptr);
-    infoCon->scheduleUpdate();
     initDebugPanel();
     popups = PopupManager::create();
     addChild(popups);
     popups->initPopups(view ? engine::ui::Helper::seekWidgetByName<engine::ui::Layout>(view, "popups") : nullptr);
-    if (model->isBossReplay && model->currentStage >= 0 &&
-        static_cast<size_t>(model->currentStage) < model->normalScores.size())
-        addScore(model->normalScores[static_cast<size_t>(model->currentStage)].getVal());
+    if (engine::Node* slots = view ? engine::ui::Helper::seekWidgetByName(view, "itemSlotCon") : nullptr)
+        inventory->initInventoryCon(slots);
 }
 
 void GameScene::initDebugPanel() {
@@ -180,8 +199,6 @@ void GameScene::reloadStage() {
 }
 
 void GameScene::initialize() {
-    if (engine::Node* slots = view ? engine::ui::Helper::seekWidgetByName(view, "itemSlotCon") : nullptr)
-        inventory->initInventoryCon(slots);
     if (playsStage()) inGame->scheduleUpdate();
     scheduleUpdate();
 }
@@ -216,6 +233,7 @@ GameObject* GameScene::createGameObj(const std::string& namePrefix, int32_t kind
     ++objectCounter;
     obj->setName(namePrefix + std::to_string(objectCounter));
     objects.push_back(obj);
+    contactGrid_.add(obj);
     if (GlobalVals::isDebug) addDebugPath(obj, parentNode);
     parentNode->addChild(obj);
     return obj;
@@ -229,8 +247,8 @@ GameObject* GameScene::makeObject(int32_t kind) {
         case OBJ_EFFECT:
             // Their own factories (createBullet, createEffect) set them up; here they get the plain object every
             // kind without a class of its own gets.
-            std::fprintf(stderr, "createGameObj: kind %d is made by %s; making a plain object\n", kind,
-                         kind == OBJ_BULLET ? "createBullet" : "createEffect");
+            engine::Log::warning("createGameObj: kind %d is made by %s; making a plain object", kind,
+                                 kind == OBJ_BULLET ? "createBullet" : "createEffect");
             return withExplosion(GameObject::create(), NORMAL_EXPLODE);
         case OBJ_ITEM: {
             ItemObject* o = ItemObject::create();
@@ -333,6 +351,7 @@ void GameScene::addToScene(GameObject* obj, engine::Node* parentNode, KGameLayer
     obj->checkInSceneOn = true;
     obj->notifyStartMoving = true;
     objects.push_back(obj);
+    contactGrid_.add(obj);
     if (GlobalVals::isDebug) addDebugPath(obj, parentNode);
     parentNode->addChild(obj);
 }
@@ -444,10 +463,13 @@ void GameScene::setEnemyHit() {
 }
 
 void GameScene::setHp(int hp) {
+    if (planeHp_ >= 0 && hp < planeHp_) hitShakeLeft = HIT_SHAKE_TIME;
+    planeHp_ = hp;
     if (infoCon) infoCon->setHp(static_cast<float>(hp));
 }
 
 void GameScene::setTotalHp(float total) {
+    planeHp_ = static_cast<int>(total);
     if (infoCon) infoCon->setTotalHp(total);
 }
 
@@ -531,6 +553,35 @@ void GameScene::update(float dt) {
     detachQueued();
     if (GlobalVals::drawPath) drawDebugPaths();
     if (shakeAmount != 0.f) updateShake(dt, scale);
+    if (hitShakeLeft > 0.f) updateHitFeedback(realTime(dt, scale));
+}
+
+void GameScene::updateHitFeedback(float realDt) {
+    hitShakeLeft = std::max(0.f, hitShakeLeft - realDt);
+    if (!hitFlash_) return;
+    const float since = HIT_SHAKE_TIME - hitShakeLeft;
+    const bool flashing = since < HIT_FLASH_TIME;
+    hitFlash_->clear();
+    hitFlash_->setVisible(flashing);
+    if (flashing)
+        hitFlash_->drawSolidRect(engine::Vec2(0.f, 0.f), engine::Vec2(GameUtils::SCREEN_W, GameUtils::SCREEN_H),
+                                 engine::Color4F(1.f, 0.85f, 0.8f, 0.3f * (1.f - since / HIT_FLASH_TIME)));
+}
+
+void GameScene::visit(engine::Renderer* renderer, const engine::AffineTransform& parentTransform) {
+    if (hitShakeLeft <= 0.f || !inGame) {
+        BaseGameScene::visit(renderer, parentTransform);
+        return;
+    }
+    // Moved for the drawing only and put back at once: nothing simulated ever sees the offset, and it draws no
+    // random numbers.
+    const engine::Vec2 at = inGame->getPosition();
+    const float fade = hitShakeLeft / HIT_SHAKE_TIME;
+    const float phase = (HIT_SHAKE_TIME - hitShakeLeft) * 2.f * 3.14159265f * 17.f;
+    const float amplitude = HIT_SHAKE_AMPLITUDE * GlobalVals::sr * fade * fade;
+    inGame->setPosition(at.x + amplitude * std::sin(phase), at.y + 0.6f * amplitude * std::cos(1.3f * phase));
+    BaseGameScene::visit(renderer, parentTransform);
+    inGame->setPosition(at);
 }
 
 void GameScene::updateEndZoom(float dt) {
@@ -550,6 +601,7 @@ void GameScene::detachQueued() {
             debugPaths.erase(path);
         }
         removeElement(objects, o);
+        contactGrid_.remove(o);
         if (o->countsAsEnemy) {
             o->countsAsEnemy = false;
             if (o->hp <= 0.f)

@@ -14,6 +14,7 @@
 #include "game/map/MapManager.h"
 #include "game/services/SoundManager.h"
 #include "game/world/BaseEffect.h"
+#include "game/world/ContactGrid.h"
 #include "game/world/GameLayers.h"
 #include "game/world/GameWorld.h"
 #include "game/world/MoveData.h"
@@ -72,6 +73,10 @@ public:
     void onExit() override;
     void update(float dt) override;
     void preOnExit() override;
+    // Builds what the first frame would otherwise build (the layout, the head-up display, the popups, the
+    // stage's script and the warm-up), once: a stage's load calls it before the run begins, onEnter when
+    // nobody has.
+    void prepareStage();
 
     // --- factory ---
     // Throws std::logic_error for the kinds other factories make (bullets, effects).
@@ -94,7 +99,10 @@ public:
                            float toRotation) override;
     void clearTargetMarks() override;
     const std::vector<GameObject*>& getObjects() const override { return objects; }
+    ContactGrid* contactGrid() override { return useContactGrid ? &contactGrid_ : nullptr; }
     void removeObj(GameObject* obj) override;
+    // Detaches the queued objects now; the scene's update does it every frame.
+    void detachQueued();
     void onStartMoving(GameObject* obj) override;
     void addScore(int points) override;
     // The stage run's flag: the boss fight has begun.
@@ -123,6 +131,7 @@ public:
     void showLosePopup() override;
     void showWinPopup() override;
     void setHp(int hp) override;
+    void visit(engine::Renderer* renderer, const engine::AffineTransform& parentTransform) override;
     void setTotalHp(float total) override;
     void setScore(int score) override;
     void startTimeCount() override;
@@ -160,10 +169,20 @@ public:
     bool isPaused = false;
     std::vector<GameObject*> objects;
     std::vector<GameObject*> removeQueue;
+    // The collision visit asks the contact grid; off, it scans every live object (the benchmarks and the
+    // grid's own checks compare the two).
+    bool useContactGrid = true;
     int32_t objectCounter = 0;
     bool clearTilesOnExit = false;
     SoundManagerType musicType = BG_0;
     float shakeAmount = 0.f;
+    // The plane's hit: a shake of what is drawn, not of the world (play and replays are unchanged), and a
+    // short flash over the battlefield. Seconds left, in real time.
+    static constexpr float HIT_SHAKE_TIME = 0.3f;
+    static constexpr float HIT_SHAKE_AMPLITUDE = 16.f;  // design units, times GlobalVals::sr
+    static constexpr float HIT_FLASH_TIME = 0.09f;
+    float hitShakeLeft = 0.f;
+    engine::DrawNode* getHitFlash() const { return hitFlash_; }
     GameLayers* mapLayers = nullptr;
     GameLayers* airLayers = nullptr;
     Character* character = nullptr;
@@ -195,18 +214,21 @@ protected:
     // script their own action (the demos, bare test scenes) say no.
     virtual bool playsStage() const { return true; }
     // Loads "GameScene.csb" into rootLayout and takes its "view"; the head-up display and popups join it
-    // when they exist.
+    // when they exist, and the inventory is bound to the view's "itemSlotCon".
     virtual void initUI();
-    // Binds the inventory to the view's "itemSlotCon", then schedules the scene's own update.
+    // What waits for the run to begin: the help offer and a boss replay's score read the saved data a replay
+    // sets then, and the warm-up's destroy animations draw the run's random numbers.
+    void startStage();
+    // Schedules the stage run's update (when it plays the stage), then the scene's own.
     virtual void initialize();
 
     // The hidden debug panel: pause, path drawing and stage switching.
     void initDebugPanel();
     void reloadStage();
     void addDebugPath(GameObject* obj, engine::Node* parentNode);
-    void detachQueued();
     void drawDebugPaths();
     void updateShake(float dt, float timeScale);
+    void updateHitFeedback(float realDt);
     void updateEndZoom(float dt);
     GameObject* makeObject(int32_t kind);
 
@@ -214,6 +236,10 @@ protected:
     engine::RefPtr<MapManager> mapManager;
     std::unique_ptr<kcom::KTimerManager> timers;
     StageServices* stageServices = nullptr;
+    bool prepared_ = false;
+    ContactGrid contactGrid_;
+    int planeHp_ = -1;
+    engine::DrawNode* hitFlash_ = nullptr;
 };
 
 }  // namespace kavro

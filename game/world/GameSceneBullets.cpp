@@ -70,6 +70,7 @@ Bullet* GameScene::createBullet(KBulletInfo& info) {
     if (info.hitClass == GameObject::COLLIDE_BODY) {
         // It can be hit, so collision tests and target searches must see it.
         objects.push_back(b);
+        contactGrid_.add(b);
         GameObjectData data;
         data.object = b;
         data.drawNode = engine::DrawNode::create();

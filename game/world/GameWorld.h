@@ -14,6 +14,7 @@ class Node;
 
 namespace kavro {
 
+class ContactGrid;
 class GameObject;
 class PathObject;
 
@@ -25,6 +26,8 @@ class GameWorld : public TargetFinder {
 public:
     // Live objects in order of addition.
     virtual const std::vector<GameObject*>& getObjects() const = 0;
+    // The index the collision visit asks instead of scanning getObjects(); none: the plain scan.
+    virtual ContactGrid* contactGrid() { return nullptr; }
     // Queues the object for detaching at the scene's next update.
     virtual void removeObj(GameObject* obj) = 0;
     virtual void onStartMoving(GameObject* obj) = 0;

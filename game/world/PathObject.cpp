@@ -49,9 +49,58 @@ PathObject::~PathObject() {
     moveDatas.clear();
 }
 
+namespace {
+
+// Tells its object when it moves: the contact grid places the object again.
+class BodyNode : public engine::Node {
+public:
+    static BodyNode* create(PathObject* owner) {
+        BodyNode* n = engine::initAndAutorelease(new BodyNode());
+        if (n) n->owner_ = owner;
+        return n;
+    }
+    void setPosition(const engine::Vec2& p) override {
+        engine::Node::setPosition(p);
+        moved();
+    }
+    void setRotation(float degrees) override {
+        engine::Node::setRotation(degrees);
+        moved();
+    }
+    void setScale(float s) override {
+        engine::Node::setScale(s);
+        moved();
+    }
+    void setScaleX(float sx) override {
+        engine::Node::setScaleX(sx);
+        moved();
+    }
+    void setScaleY(float sy) override {
+        engine::Node::setScaleY(sy);
+        moved();
+    }
+    void setAnchorPoint(const engine::Vec2& anchor) override {
+        engine::Node::setAnchorPoint(anchor);
+        moved();
+    }
+    void setContentSize(const engine::Size& size) override {
+        engine::Node::setContentSize(size);
+        moved();
+    }
+
+private:
+    BodyNode() = default;
+    void moved() {
+        if (owner_) owner_->onBodyMoved();
+    }
+    PathObject* owner_ = nullptr;
+};
+
+}  // namespace
+
 bool PathObject::init() {
     if (!Node::init()) return false;
-    bodyNode = engine::Node::create();
+    bodyNode = BodyNode::create(this);
     addChild(bodyNode, 0);
     if (GlobalVals::isDebug) {
         debugNode = engine::DrawNode::create();

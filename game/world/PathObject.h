@@ -46,6 +46,8 @@ public:
     void onExit() override;
 
     engine::Node* getBodyNode() const { return bodyNode; }
+    // The body node's position, rotation, scale or size changed.
+    virtual void onBodyMoved() {}
     engine::DrawNode* getDebugNode() const { return debugNode; }
     // Replaces the homing target, holding one reference on the new one.
     void setTarget(GameObject* t);

@@ -227,6 +227,38 @@ TEST(AppHeadless, UnusableDataFolderIsReportedOnceAndTheRunGoesOn) {
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
 }
 
+// The store's warning about the folder shows by default, not with --quiet; --verbose adds what the run uses.
+TEST(AppHeadless, VerboseAndQuietChooseWhatIsLogged) {
+    const std::string dir = scratchDir("headless_log");
+    const struct {
+        const char* option;
+        bool warning, info;
+    } cases[] = {{"", true, false}, {"--quiet", false, false}, {"--verbose", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        std::vector<std::string> args = {"--headless", "--frames", "3", "--data-dir", "/proc/brontel-no-such/data"};
+        if (*c.option) args.push_back(c.option);
+        const app_it::RunResult r = runBrontel(args, dir);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err.find("brontel: key/value store: cannot use '/proc/brontel-no-such/data") != std::string::npos,
+                  c.warning)
+            << r.err;
+        EXPECT_EQ(r.err.find("brontel: saved data in /proc/brontel-no-such/data\n") != std::string::npos, c.info)
+            << r.err;
+        EXPECT_EQ(r.out.rfind("brontel: ran the game for 3 frames", 0), 0u) << r.out;
+    }
+}
+
+// Without --data-dir the game keeps its data where SDL says, which on Linux is where it always was.
+TEST(AppHeadless, SavedDataGoesToTheXdgDataFolder) {
+    const std::string dir = scratchDir("headless_xdg");
+    const app_it::RunResult r =
+        runBrontel({"--headless", "--frames", "3", "--verbose"}, dir, {"XDG_DATA_HOME=" + dir + "/xdg", "HOME=" + dir});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("brontel: saved data in " + dir + "/xdg/brontel\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(std::ifstream(dir + "/xdg/brontel/brontel.db").good());
+}
+
 TEST(AppHeadless, DesktopWithoutADisplaySuggestsHeadless) {
     const std::string dir = scratchDir("desktop_nodisplay");
     const app_it::RunResult r = runBrontel({"--frames", "3", "--data-dir", dir + "/data"}, dir,

@@ -278,16 +278,17 @@ TEST(AssetFrames, EveryNamedFrameIsInASheetLoadedWhenItIsUsed) {
     }
 }
 
-TEST(AssetFrames, SheetsArePowerOfTwoAndFramesLieInsideWithoutOverlap) {
+TEST(AssetFrames, SheetsAreCutToTheirFramesAndFramesLieInsideWithoutOverlap) {
     const Atlases& a = Atlases::get();
-    auto pot = [](int v) { return v > 0 && v <= 4096 && (v & (v - 1)) == 0; };
+    // Any size up to 4096 in steps of 4: GL ES 2.0 draws such sheets without mipmaps.
+    auto sizeOk = [](int v) { return v > 0 && v <= 4096 && v % 4 == 0; };
     for (const Sheet& s : a.sheets) {
         SCOPED_TRACE(s.name);
         EXPECT_EQ(s.format, 3);
         EXPECT_EQ(s.texture, s.name + ".png");
         EXPECT_EQ(s.sizeW, s.pixels.w);
         EXPECT_EQ(s.sizeH, s.pixels.h);
-        EXPECT_TRUE(pot(s.sizeW) && pot(s.sizeH)) << s.sizeW << "x" << s.sizeH;
+        EXPECT_TRUE(sizeOk(s.sizeW) && sizeOk(s.sizeH)) << s.sizeW << "x" << s.sizeH;
         std::vector<const std::pair<const std::string, Frame>*> list;
         for (const auto& kv : s.frames) list.push_back(&kv);
         for (const auto* kv : list) {
@@ -396,7 +397,7 @@ TEST(LooseImages, MapTilesCoverTheWidestScreenAndJoinWithoutSeams) {
         SCOPED_TRACE(s.set);
         std::vector<Pixels> tiles(s.tiles);
         for (int k = 0; k < s.tiles; ++k) {
-            const std::string path = assetDir() + "/map/" + s.set + "/tiles/frame_" + std::to_string(k) + ".png";
+            const std::string path = assetDir() + "/map/" + s.set + "/tiles/frame_" + std::to_string(k) + ".jpg";
             ASSERT_TRUE(loadPng(path, tiles[k])) << path;
             EXPECT_EQ(tiles[k].h, 1024);
             // drawn at twice its size; the widest design space is 1440 units
@@ -480,9 +481,9 @@ TEST(AssetBuild, RegeneratingGivesIdenticalBytes) {
         std::vector<std::string> files;
     } cases[] = {
         {"aircrafts_4", {"aircrafts_4.png", "aircrafts_4.plist"}},
-        {"tiles_island_2", {"map/island_2/tiles/frame_0.png", "map/island_2/tiles/frame_4.png"}},
+        {"tiles_island_2", {"map/island_2/tiles/frame_0.jpg", "map/island_2/tiles/frame_4.jpg"}},
         // per-pixel ground, row caches and drawn features together
-        {"tiles_harbour", {"map/harbour/tiles/frame_0.png", "map/harbour/tiles/frame_7.png"}},
+        {"tiles_harbour", {"map/harbour/tiles/frame_0.jpg", "map/harbour/tiles/frame_7.jpg"}},
         {"sfx", {"sounds/explosion.mp3", "sounds/win.mp3"}},
     };
     for (const auto& c : cases) {

@@ -171,6 +171,41 @@ TEST_F(RenderOffscreen, TransformColourAndOpacityReachThePixels) {
     EXPECT_NEAR(c.g, 127, 6);
 }
 
+// An opaque picture is drawn without blending, but only while every sprite of its batch is at full
+// alpha: a faded sprite of the same picture in the same draw call still lets the clear colour through.
+TEST_F(RenderOffscreen, AnOpaquePictureBlendsWhereItsSpriteIsFaded) {
+    Image white;
+    white.assign(16, 16, std::vector<uint8_t>(16 * 16 * 4, 255));
+    const std::string path = std::string(BRONTEL_TEST_BINARY_DIR) + "/render_offscreen_opaque.png";
+    std::string error;
+    ASSERT_TRUE(white.savePng(path, error)) << error;
+    Image loaded;
+    ASSERT_TRUE(loaded.loadFile(path, error)) << error;
+    std::remove(path.c_str());
+    Texture* picture = Texture::create(std::move(loaded));
+    ASSERT_TRUE(picture->isOpaque());
+    addSprite(picture, 25.f, 100.f);
+    Sprite* faded = addSprite(picture, 75.f, 100.f);
+    faded->setOpacity(128);
+    Sprite* later = addSprite(picture, 50.f, 150.f);
+    later->setColor(Color3B(0, 0, 255));
+    frame();
+    EXPECT_EQ(backend_->renderer()->lastFrameStats().drawCalls, 1u);
+    expectColor(at(25, 100), 255, 255, 255, "full alpha");
+    Rgb c = at(75, 100);  // half white over the green clear colour
+    EXPECT_NEAR(c.r, 128, 6);
+    EXPECT_NEAR(c.g, 255, 6);
+    EXPECT_NEAR(c.b, 128, 6);
+    expectColor(at(50, 150), 0, 0, 255, "after the faded one, tinted");
+
+    // Next frame, all at full alpha: the picture covers the clear colour exactly as blending would.
+    faded->setOpacity(255);
+    frame();
+    expectColor(at(75, 100), 255, 255, 255, "no longer faded");
+    expectColor(at(50, 150), 0, 0, 255, "the vertex colour still applies");
+    expectColor(at(50, 20), 0, 255, 0, "the clear colour around them");
+}
+
 TEST_F(RenderOffscreen, ShowAllLeavesBlackBordersAroundTheDesignArea) {
     // A square design area on a 100x200 frame: 50-pixel bands above and below.
     Director::getInstance()->getView()->setDesignResolutionSize(50.f, 50.f, ResolutionPolicy::SHOW_ALL);

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <climits>
 #include <numeric>
+#include <pugixml.hpp>
 #include <sstream>
 #include <stdexcept>
 
 namespace assetgen {
 
-MaxRectsPacker::MaxRectsPacker(int width, int height) {
+MaxRectsPacker::MaxRectsPacker(int width, int height, Rule rule) : rule_(rule) {
     free_.push_back(Box{0, 0, width, height});
 }
 
@@ -18,7 +19,11 @@ bool MaxRectsPacker::insert(int w, int h, Box& placed) {
     for (const Box& f : free_) {
         if (f.w >= w && f.h >= h) {
             const int dx = f.w - w, dy = f.h - h;
-            const int s = std::min(dx, dy), l = std::max(dx, dy);
+            int s = std::min(dx, dy), l = std::max(dx, dy);
+            if (rule_ == Rule::BOTTOM_LEFT) {
+                s = f.y + h;
+                l = f.x;
+            }
             if (s < bestShort || (s == bestShort && l < bestLong)) {
                 bestShort = s;
                 bestLong = l;
@@ -93,7 +98,7 @@ void Atlas::add(const std::string& frameName, Rgba image) {
     pending_.push_back(std::move(p));
 }
 
-bool Atlas::tryPack(int w, int h, std::vector<Box>& places) const {
+bool Atlas::tryPack(int w, int h, MaxRectsPacker::Rule rule, std::vector<Box>& places, Box& used) const {
     std::vector<size_t> order(pending_.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
@@ -103,8 +108,9 @@ bool Atlas::tryPack(int w, int h, std::vector<Box>& places) const {
         if (ia.width != ib.width) return ia.width > ib.width;
         return pending_[a].name < pending_[b].name;
     });
-    MaxRectsPacker packer(w - kPadding, h - kPadding);
+    MaxRectsPacker packer(w - kPadding, h - kPadding, rule);
     places.assign(pending_.size(), Box{});
+    used = Box{0, 0, 0, 0};
     for (size_t i : order) {
         const Rgba& img = pending_[i].trimmed;
         Box spot;
@@ -112,39 +118,46 @@ bool Atlas::tryPack(int w, int h, std::vector<Box>& places) const {
             return false;
         }
         places[i] = Box{spot.x + kPadding, spot.y + kPadding, img.width, img.height};
+        used.w = std::max(used.w, spot.x + spot.w + kPadding);
+        used.h = std::max(used.h, spot.y + spot.h + kPadding);
     }
     return true;
 }
 
 void Atlas::write(Output& out) {
     long long area = 0;
+    int widest = 0, tallest = 0;
     for (const Pending& p : pending_) {
         area += static_cast<long long>(p.trimmed.width + kPadding) * (p.trimmed.height + kPadding);
+        widest = std::max(widest, p.trimmed.width + 2 * kPadding);
+        tallest = std::max(tallest, p.trimmed.height + 2 * kPadding);
     }
-    // Candidate sheets from the smallest area up; square-ish first at equal area.
-    std::vector<std::pair<int, int>> sizes;
-    for (int w = 64; w <= kMaxSize; w *= 2) {
-        for (int h = 64; h <= kMaxSize; h *= 2) {
-            if (static_cast<long long>(w) * h >= area) sizes.emplace_back(w, h);
+    auto roundUp = [](int v) { return (v + kStep - 1) / kStep * kStep; };
+    // Widths from the widest frame up, kWidthStep apart; at each, a sheet as tall as allowed, then cut
+    // to what the frames reach. The least area wins, the squarer sheet at equal area.
+    constexpr int kWidthStep = 32;
+    long long bestArea = LLONG_MAX;
+    sheetW_ = sheetH_ = 0;
+    std::vector<Box> places, tried;
+    for (int w = roundUp(std::max(widest, kStep)); w <= kMaxSize + kWidthStep - 1; w += kWidthStep) {
+        w = std::min(w, kMaxSize);
+        if (static_cast<long long>(w) * kMaxSize < area) continue;
+        if (static_cast<long long>(w) * tallest > bestArea) break;
+        for (MaxRectsPacker::Rule rule : {MaxRectsPacker::Rule::BOTTOM_LEFT, MaxRectsPacker::Rule::BEST_SHORT_SIDE}) {
+            Box used;
+            if (!tryPack(w, kMaxSize, rule, tried, used)) continue;
+            const int sw = roundUp(std::max(used.w, kStep)), sh = roundUp(std::max(used.h, kStep));
+            const long long a = static_cast<long long>(sw) * sh;
+            if (a < bestArea || (a == bestArea && std::abs(sw - sh) < std::abs(sheetW_ - sheetH_))) {
+                bestArea = a;
+                sheetW_ = sw;
+                sheetH_ = sh;
+                places = tried;
+            }
         }
+        if (w == kMaxSize) break;
     }
-    std::stable_sort(sizes.begin(), sizes.end(), [](const auto& a, const auto& b) {
-        const long long aa = static_cast<long long>(a.first) * a.second,
-                        ab = static_cast<long long>(b.first) * b.second;
-        if (aa != ab) return aa < ab;
-        return std::abs(a.first - a.second) < std::abs(b.first - b.second);
-    });
-    std::vector<Box> places;
-    bool done = false;
-    for (const auto& s : sizes) {
-        if (tryPack(s.first, s.second, places)) {
-            sheetW_ = s.first;
-            sheetH_ = s.second;
-            done = true;
-            break;
-        }
-    }
-    if (!done) {
+    if (bestArea == LLONG_MAX) {
         throw std::runtime_error("atlas " + name_ + ": frames do not fit in " + std::to_string(kMaxSize) + "x" +
                                  std::to_string(kMaxSize));
     }
@@ -162,28 +175,48 @@ void Atlas::write(Output& out) {
 }
 
 std::string Atlas::plistText() const {
-    std::ostringstream s;
-    s << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-         "<plist version=\"1.0\">\n<dict>\n\t<key>frames</key>\n\t<dict>\n";
+    // Through pugixml, so a frame name with markup characters in it is escaped.
+    pugi::xml_document doc;
+    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "UTF-8";
+    doc.append_child(pugi::node_doctype)
+        .set_value("plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\"");
+    pugi::xml_node plist = doc.append_child("plist");
+    plist.append_attribute("version") = "1.0";
+    pugi::xml_node root = plist.append_child("dict");
+    auto key = [](pugi::xml_node dict, const std::string& name) { dict.append_child("key").text().set(name.c_str()); };
+    auto string = [&](pugi::xml_node dict, const std::string& name, const std::string& value) {
+        key(dict, name);
+        dict.append_child("string").text().set(value.c_str());
+    };
+    auto pair = [](int a, int b) { return "{" + std::to_string(a) + "," + std::to_string(b) + "}"; };
+    key(root, "frames");
+    pugi::xml_node frames = root.append_child("dict");
     for (const PackedFrame& f : packed_) {
-        s << "\t\t<key>" << f.name << "</key>\n\t\t<dict>\n"
-          << "\t\t\t<key>aliases</key>\n\t\t\t<array/>\n"
-          << "\t\t\t<key>spriteOffset</key>\n\t\t\t<string>{" << f.offsetX << "," << f.offsetY << "}</string>\n"
-          << "\t\t\t<key>spriteSize</key>\n\t\t\t<string>{" << f.rect.w << "," << f.rect.h << "}</string>\n"
-          << "\t\t\t<key>spriteSourceSize</key>\n\t\t\t<string>{" << f.sourceW << "," << f.sourceH << "}</string>\n"
-          << "\t\t\t<key>textureRect</key>\n\t\t\t<string>{{" << f.rect.x << "," << f.rect.y << "},{" << f.rect.w << ","
-          << f.rect.h << "}}</string>\n"
-          << "\t\t\t<key>textureRotated</key>\n\t\t\t<false/>\n\t\t</dict>\n";
+        key(frames, f.name);
+        pugi::xml_node d = frames.append_child("dict");
+        key(d, "aliases");
+        d.append_child("array");
+        string(d, "spriteOffset", pair(f.offsetX, f.offsetY));
+        string(d, "spriteSize", pair(f.rect.w, f.rect.h));
+        string(d, "spriteSourceSize", pair(f.sourceW, f.sourceH));
+        string(d, "textureRect", "{" + pair(f.rect.x, f.rect.y) + "," + pair(f.rect.w, f.rect.h) + "}");
+        key(d, "textureRotated");
+        d.append_child("false");
     }
-    s << "\t</dict>\n\t<key>metadata</key>\n\t<dict>\n"
-      << "\t\t<key>format</key>\n\t\t<integer>3</integer>\n"
-      << "\t\t<key>pixelFormat</key>\n\t\t<string>RGBA8888</string>\n"
-      << "\t\t<key>premultiplyAlpha</key>\n\t\t<false/>\n"
-      << "\t\t<key>realTextureFileName</key>\n\t\t<string>" << name_ << ".png</string>\n"
-      << "\t\t<key>size</key>\n\t\t<string>{" << sheetW_ << "," << sheetH_ << "}</string>\n"
-      << "\t\t<key>textureFileName</key>\n\t\t<string>" << name_ << ".png</string>\n"
-      << "\t</dict>\n</dict>\n</plist>\n";
+    key(root, "metadata");
+    pugi::xml_node meta = root.append_child("dict");
+    key(meta, "format");
+    meta.append_child("integer").text().set(3);
+    string(meta, "pixelFormat", "RGBA8888");
+    key(meta, "premultiplyAlpha");
+    meta.append_child("false");
+    string(meta, "realTextureFileName", name_ + ".png");
+    string(meta, "size", pair(sheetW_, sheetH_));
+    string(meta, "textureFileName", name_ + ".png");
+    std::ostringstream s;
+    doc.save(s, "\t", pugi::format_indent, pugi::encoding_utf8);
     return s.str();
 }
 

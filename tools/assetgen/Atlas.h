@@ -8,10 +8,14 @@
 
 namespace assetgen {
 
-// Places rectangles in a fixed bin (MaxRects, best short side fit, no rotation).
+// Places rectangles in a fixed bin (MaxRects, no rotation).
 class MaxRectsPacker {
 public:
-    MaxRectsPacker(int width, int height);
+    // Best short side fit fills a bin of fixed size well; bottom-left (lowest top edge first) keeps
+    // the used height small, for a sheet cut to what it holds.
+    enum class Rule { BEST_SHORT_SIDE, BOTTOM_LEFT };
+
+    MaxRectsPacker(int width, int height, Rule rule = Rule::BEST_SHORT_SIDE);
     // False when the rectangle does not fit anywhere.
     bool insert(int w, int h, Box& placed);
 
@@ -19,6 +23,7 @@ private:
     void splitFreeRects(const Box& used);
     void pruneFreeRects();
     std::vector<Box> free_;
+    Rule rule_;
 };
 
 struct PackedFrame {
@@ -31,7 +36,8 @@ struct PackedFrame {
 };
 
 // One sprite sheet and its frame list. Frames are trimmed of transparent borders
-// (the offset keeps their placement) and packed into the smallest power-of-two sheet.
+// (the offset keeps their placement) and packed into the sheet of least area, any size in steps of
+// kStep (GL ES 2.0 draws such sheets: no mipmaps, clamped edges), so little of it is empty.
 class Atlas {
 public:
     explicit Atlas(std::string name) : name_(std::move(name)) {}
@@ -46,6 +52,7 @@ public:
 
     static constexpr int kPadding = 2;
     static constexpr int kMaxSize = 4096;
+    static constexpr int kStep = 4;
 
 private:
     struct Pending {
@@ -53,7 +60,8 @@ private:
         Rgba trimmed;
         int sourceW, sourceH, offsetX, offsetY;
     };
-    bool tryPack(int w, int h, std::vector<Box>& places) const;
+    // The sheet is w wide and at most h tall; used is the extent the frames reach (padding included).
+    bool tryPack(int w, int h, MaxRectsPacker::Rule rule, std::vector<Box>& places, Box& used) const;
     std::string plistText() const;
 
     std::string name_;

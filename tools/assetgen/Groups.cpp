@@ -94,8 +94,9 @@ std::vector<Group> makeGroups() {
     for (const TileSet& set : tileSets()) {
         g.push_back({"tiles_" + set.name, [set](Output& out) {
                          for (int k = 0; k < set.tiles; ++k) {
-                             out.writePng("map/" + set.name + "/tiles/frame_" + std::to_string(k) + ".png",
-                                          renderTile(set.name, k, set.tiles));
+                             // Opaque ground: JPEG is a fraction of the PNG on disk.
+                             out.writeJpeg("map/" + set.name + "/tiles/frame_" + std::to_string(k) + ".jpg",
+                                           renderTile(set.name, k, set.tiles), kTileJpegQuality);
                          }
                      }});
     }

@@ -1,5 +1,7 @@
 #include "Output.h"
 
+#include <SDL.h>
+#include <SDL_image.h>
 #include <png.h>
 #include <sys/stat.h>
 
@@ -64,7 +66,24 @@ void Output::writePng(const std::string& relPath, const Rgba& img) {
     writeBytes(relPath, encodePng(img));
 }
 
+void Output::writeJpeg(const std::string& relPath, const Rgba& img, int quality) {
+    writeBytes(relPath, encodeJpeg(img, quality));
+}
+
 namespace {
+
+// An SDL stream that appends whatever is written to a byte vector.
+size_t appendToVector(SDL_RWops* rw, const void* data, size_t size, size_t count) {
+    auto* out = static_cast<std::vector<uint8_t>*>(rw->hidden.unknown.data1);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    out->insert(out->end(), bytes, bytes + size * count);
+    return count;
+}
+
+int closeVectorStream(SDL_RWops* rw) {
+    SDL_FreeRW(rw);
+    return 0;
+}
 
 void appendData(png_structp png, png_bytep data, png_size_t length) {
     auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
@@ -93,6 +112,25 @@ std::vector<uint8_t> encodePng(const Rgba& img) {
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+std::vector<uint8_t> encodeJpeg(const Rgba& img, int quality) {
+    std::vector<uint8_t> out;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(img.px.data()), img.width,
+                                                              img.height, 32, img.width * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_RWops* rw = surface ? SDL_AllocRW() : nullptr;
+    if (!rw) {
+        if (surface) SDL_FreeSurface(surface);
+        throw std::runtime_error(std::string("SDL: cannot set up a JPEG encoder: ") + SDL_GetError());
+    }
+    rw->write = appendToVector;
+    rw->close = closeVectorStream;
+    rw->hidden.unknown.data1 = &out;
+    const int rc = IMG_SaveJPG_RW(surface, rw, 1, quality);
+    SDL_FreeSurface(surface);
+    if (rc != 0 || out.empty())
+        throw std::runtime_error(std::string("SDL_image: JPEG encoding failed: ") + IMG_GetError());
     return out;
 }
 

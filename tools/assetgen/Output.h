@@ -18,6 +18,8 @@ public:
     void writeBytes(const std::string& relPath, const std::vector<uint8_t>& bytes);
     void writeText(const std::string& relPath, const std::string& text);
     void writePng(const std::string& relPath, const Rgba& img);
+    // For opaque pictures only (the alpha channel is dropped); quality 1-100.
+    void writeJpeg(const std::string& relPath, const Rgba& img, int quality);
 
     const std::string& root() const { return root_; }
     size_t filesWritten() const { return written_; }
@@ -31,6 +33,7 @@ private:
 };
 
 std::vector<uint8_t> encodePng(const Rgba& img);
+std::vector<uint8_t> encodeJpeg(const Rgba& img, int quality);
 bool decodePng(const std::string& path, Rgba& out, std::string& error);
 void makeDirs(const std::string& dir);
 

@@ -3,6 +3,7 @@
 //   assetgen --out DIR --all                         every group
 //   assetgen --list                                  group names
 //   assetgen --contact-sheet FILE --assets DIR       review sheet of every frame
+//   --quiet logs errors only, --verbose everything
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -13,14 +14,15 @@
 #include "ContactSheet.h"
 #include "Groups.h"
 #include "Output.h"
+#include "engine/core/Log.h"
 
 namespace {
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: assetgen --out DIR (--group NAME [--stamp FILE] | --all)\n"
-                 "       assetgen --list\n"
-                 "       assetgen --contact-sheet FILE --assets DIR\n");
+    engine::Log::error(
+        "usage: assetgen --out DIR (--group NAME [--stamp FILE] | --all) [--quiet | --verbose]\n"
+        "       assetgen --list\n"
+        "       assetgen --contact-sheet FILE --assets DIR");
     return 2;
 }
 
@@ -30,7 +32,7 @@ bool runGroup(const assetgen::Group& g, const std::string& outDir) {
     try {
         g.generate(out);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "assetgen: group %s failed: %s\n", g.name.c_str(), e.what());
+        engine::Log::error("group %s failed: %s", g.name.c_str(), e.what());
         return false;
     }
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -42,6 +44,7 @@ bool runGroup(const assetgen::Group& g, const std::string& outDir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    engine::Log::setPrefix("assetgen");
     std::string outDir, group, stamp, sheet, assets;
     bool all = false, list = false;
     for (int i = 1; i < argc; ++i) {
@@ -65,6 +68,10 @@ int main(int argc, char** argv) {
             all = true;
         } else if (a == "--list") {
             list = true;
+        } else if (a == "--quiet") {
+            engine::Log::setLevel(engine::Log::Level::Error);
+        } else if (a == "--verbose") {
+            engine::Log::setLevel(engine::Log::Level::Debug);
         } else {
             return usage();
         }
@@ -77,7 +84,7 @@ int main(int argc, char** argv) {
         if (assets.empty()) return usage();
         std::string error;
         if (!assetgen::writeContactSheet(assets, sheet, error)) {
-            std::fprintf(stderr, "assetgen: %s\n", error.c_str());
+            engine::Log::error("%s", error.c_str());
             return 1;
         }
         return 0;
@@ -90,7 +97,7 @@ int main(int argc, char** argv) {
     }
     const assetgen::Group* g = assetgen::findGroup(group);
     if (!g) {
-        std::fprintf(stderr, "assetgen: unknown group %s (see --list)\n", group.c_str());
+        engine::Log::error("unknown group %s (see --list)", group.c_str());
         return 2;
     }
     if (!runGroup(*g, outDir)) return 1;

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -19,6 +21,7 @@
 #include "ProcessPool.h"
 #include "StageChart.h"
 #include "Targets.h"
+#include "engine/core/Log.h"
 
 namespace fs = std::filesystem;
 
@@ -31,10 +34,10 @@ void onSignal(int) {
 }
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: balance --brontel EXE [--jobs N] [--out DIR] [--timeout S] [--stages LIST] [--seeds LIST]\n"
-                 "  plays every stage in easy and hard with the full and the passive autoplay pilot and writes\n"
-                 "  DIR/balance.md (DIR: docs) and DIR/balance/stage_NN.png; LIST is comma-separated\n");
+    engine::Log::error(
+        "usage: balance --brontel EXE [--jobs N] [--out DIR] [--timeout S] [--stages LIST] [--seeds LIST]\n"
+        "  plays every stage in easy and hard with the full and the passive autoplay pilot and writes\n"
+        "  DIR/balance.md (DIR: docs) and DIR/balance/stage_NN.png; LIST is comma-separated");
     return 2;
 }
 
@@ -133,6 +136,7 @@ bool writeCharts(const balance::BalanceReport& report, const fs::path& dir, std:
 }  // namespace
 
 int main(int argc, char** argv) {
+    engine::Log::setPrefix("balance");
     std::string brontel, outDir = "docs";
     int jobs = 1;
     double timeout = 600;
@@ -167,7 +171,7 @@ int main(int argc, char** argv) {
     }
     if (brontel.empty()) return usage();
     if (access(brontel.c_str(), X_OK) != 0) {
-        std::fprintf(stderr, "balance: %s is not an executable\n", brontel.c_str());
+        engine::Log::error("%s is not an executable", brontel.c_str());
         return 1;
     }
 
@@ -181,7 +185,7 @@ int main(int argc, char** argv) {
     const char* tmp = std::getenv("TMPDIR");
     std::string scratchTemplate = std::string(tmp && *tmp ? tmp : "/tmp") + "/brontel-balance-XXXXXX";
     if (!mkdtemp(scratchTemplate.data())) {
-        std::perror("balance: mkdtemp");
+        engine::Log::error("mkdtemp: %s", std::strerror(errno));
         return 1;
     }
     const fs::path scratch = scratchTemplate;
@@ -223,8 +227,8 @@ int main(int argc, char** argv) {
     fs::remove_all(scratch, ec);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (!complete) {
-        std::fprintf(stderr, "balance: interrupted after %zu of %zu runs (%.1f s); no report written\n",
-                     outcomes.size(), ids.size(), wall);
+        engine::Log::error("interrupted after %zu of %zu runs (%.1f s); no report written", outcomes.size(), ids.size(),
+                           wall);
         return 130;
     }
 
@@ -250,11 +254,11 @@ int main(int argc, char** argv) {
     md << report.markdown();
     md.close();
     if (!md) {
-        std::fprintf(stderr, "balance: cannot write %s\n", mdPath.string().c_str());
+        engine::Log::error("cannot write %s", mdPath.string().c_str());
         return 1;
     }
     if (!writeCharts(report, fs::path(outDir) / "balance", error)) {
-        std::fprintf(stderr, "balance: %s\n", error.c_str());
+        engine::Log::error("%s", error.c_str());
         return 1;
     }
     int missed = 0;

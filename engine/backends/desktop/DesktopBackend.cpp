@@ -15,6 +15,7 @@
 #include "engine/backends/desktop/GLRenderer.h"
 #include "engine/backends/desktop/WindowFit.h"
 #include "engine/core/Director.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/TextInput.h"
@@ -176,7 +177,7 @@ bool DesktopBackend::open(const BackendConfig& config, std::string& error) {
     audio_ = std::make_unique<DesktopAudio>();
     std::string audioError;
     audioOpen_ = audio_->open(audioError);
-    if (!audioOpen_) std::fprintf(stderr, "brontel: no sound: %s\n", audioError.c_str());
+    if (!audioOpen_) Log::warning("no sound: %s", audioError.c_str());
 
     // Gamepads are welcome, not needed: connected ones arrive as device-added events.
     if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) ownsPads_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;

@@ -2,6 +2,10 @@
 
 #include <GLES2/gl2.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -10,6 +14,7 @@
 #include <unordered_map>
 
 #include "engine/core/Director.h"
+#include "engine/core/Log.h"
 #include "engine/core/View.h"
 #include "engine/render/Image.h"
 #include "engine/render/RenderLimits.h"
@@ -137,6 +142,12 @@ bool GLRenderer::init(std::string& error) {
         error = "no current OpenGL context";
         return false;
     }
+#if defined(__GLIBC__)
+    // Decoded pictures (megabytes each) are freed once uploaded. glibc raises its mmap threshold to the size of
+    // the first such block freed and serves the later ones from the heap, whose holes it keeps: tens of MB of
+    // resident memory after a stage load. A fixed threshold returns every picture's pages when it goes.
+    mallopt(M_MMAP_THRESHOLD, 2 * 1024 * 1024);
+#endif
     glGenBuffers(1, &vbo_);
     glGenBuffers(1, &ibo_);
     GLuint white = 0;
@@ -216,19 +227,30 @@ void GLRenderer::beginFrame(const Color4F& clearColor) {
     computeProjection();
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, fbWidth_, fbHeight_);
-    glClearColor(0.f, 0.f, 0.f, 1.f);
+    // Borders of a letterboxed view stay black; only the design area gets the clear colour. A view that fills
+    // the drawable needs one clear, not two: each is a pass over every pixel for a software rasteriser.
+    const Rect visible = frameRect(viewport_);
+    const bool fills = visible.origin.x <= 0.f && visible.origin.y <= 0.f &&
+                       visible.size.width >= static_cast<float>(fbWidth_) &&
+                       visible.size.height >= static_cast<float>(fbHeight_);
+    if (fills)
+        glClearColor(clearColor.r, clearColor.g, clearColor.b, clearColor.a);
+    else
+        glClearColor(0.f, 0.f, 0.f, 1.f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glViewport(static_cast<GLint>(std::lround(viewport_.origin.x)), static_cast<GLint>(std::lround(viewport_.origin.y)),
                static_cast<GLsizei>(std::lround(viewport_.size.width)),
                static_cast<GLsizei>(std::lround(viewport_.size.height)));
-    // Borders of a letterboxed view stay black; only the design area gets the clear colour.
-    Rect visible = frameRect(viewport_);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(static_cast<GLint>(visible.origin.x), static_cast<GLint>(visible.origin.y),
-              static_cast<GLsizei>(visible.size.width), static_cast<GLsizei>(visible.size.height));
-    glClearColor(clearColor.r, clearColor.g, clearColor.b, clearColor.a);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
+    if (!fills) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(static_cast<GLint>(visible.origin.x), static_cast<GLint>(visible.origin.y),
+                  static_cast<GLsizei>(visible.size.width), static_cast<GLsizei>(visible.size.height));
+        glClearColor(clearColor.r, clearColor.g, clearColor.b, clearColor.a);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+    }
+    glEnable(GL_BLEND);
+    blendOn_ = true;
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
     glEnableVertexAttribArray(0);
@@ -264,9 +286,17 @@ void GLRenderer::drawTriangles(Texture* texture, ShaderProgram* program, BlendFu
     ++current_.commands;
     if (!vertices || !indices || vertexCount == 0 || indexCount == 0 || vertexCount > kMaxBatchVertices) return;
     if (!program) program = ShaderProgram::getDefault();
+    // Opaque texels at full vertex alpha come out the same blended or not: the ground tiles, which cover the
+    // screen, then skip reading back every pixel behind them. Other programs may make their own alpha.
+    bool opaque = texture && texture->isOpaque() && program == ShaderProgram::getDefault() &&
+                  blend.dst == BlendFunc::ONE_MINUS_SRC_ALPHA &&
+                  (blend.src == BlendFunc::SRC_ALPHA || blend.src == BlendFunc::ONE);
+    for (uint32_t i = 0; opaque && i < vertexCount; ++i) opaque = vertices[i].a == 255;
     if (batchKind_ != Kind::TRIANGLES || texture != batchTexture_ || program != batchProgram_ || blend != batchBlend_ ||
         vertices_.size() + vertexCount > kMaxBatchVertices)
         flush();
+    // One draw per texture still: a batch is opaque only while all of it is.
+    batchOpaque_ = (batchKind_ == Kind::NONE || batchOpaque_) && opaque;
     batchKind_ = Kind::TRIANGLES;
     batchTexture_ = texture;
     batchProgram_ = program;
@@ -330,7 +360,7 @@ bool GLRenderer::prepareProgram(ShaderProgram* program) {
         if (!id) {
             program->gpuFailed = true;
             program->lastError = error;
-            std::fprintf(stderr, "brontel: shader program '%s' %s; drawing with the default program\n",
+            Log::warning("shader program '%s' %s; drawing with the default program",
                          program->name().empty() ? "(unnamed)" : program->name().c_str(), error.c_str());
             return false;
         }
@@ -440,6 +470,14 @@ void GLRenderer::flush() {
         if (boundTexture_ != tex) {
             glBindTexture(GL_TEXTURE_2D, tex);
             boundTexture_ = tex;
+        }
+        const bool blendOn = !(batchKind_ == Kind::TRIANGLES && batchOpaque_);
+        if (blendOn != blendOn_) {
+            if (blendOn)
+                glEnable(GL_BLEND);
+            else
+                glDisable(GL_BLEND);
+            blendOn_ = blendOn;
         }
         if (!blendSet_ || blend_ != batchBlend_) {
             glBlendFunc(factor(batchBlend_.src), factor(batchBlend_.dst));

@@ -84,6 +84,8 @@ private:
     Texture* batchTexture_ = nullptr;
     ShaderProgram* batchProgram_ = nullptr;
     BlendFunc batchBlend_;
+    bool batchOpaque_ = false;  // every texel and vertex of the batch at full alpha: blending changes nothing
+    bool blendOn_ = true;
 
     std::vector<Rect> scissors_;  // design space, each already clipped by its parent
     RenderStats current_, last_;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/core/Log.h"
+
 namespace engine {
 
 FrameTimes::FrameTimes() {
@@ -33,7 +35,7 @@ void FrameTimes::write() {
     if (!enabled()) return;
     std::FILE* f = std::fopen(path_.c_str(), "w");
     if (!f) {
-        std::fprintf(stderr, "brontel: cannot write frame times to '%s'\n", path_.c_str());
+        Log::error("cannot write frame times to '%s'", path_.c_str());
     } else {
         for (const Entry& e : entries_)
             std::fprintf(f, "%u %u %lld\n", e.micros, e.scene, static_cast<long long>(e.start));

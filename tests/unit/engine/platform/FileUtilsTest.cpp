@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -109,6 +110,53 @@ TEST_F(FileUtilsTest, BinaryContentSurvivesReading) {
     std::vector<uint8_t> data = fu.getDataFromFile("bin.dat");
     ASSERT_EQ(data.size(), 512u);
     for (size_t i = 0; i < data.size(); ++i) ASSERT_EQ(data[i], i % 256);
+}
+
+// Larger than one read: the pieces come back whole and in order.
+TEST_F(FileUtilsTest, LargeFilesAreReadWhole) {
+    std::string bytes(200000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919) >> 8);
+    a.write("big.dat", bytes);
+    fu.setSearchPaths({a.path()});
+    std::string out, error;
+    ASSERT_TRUE(fu.readFile("big.dat", out, &error)) << error;
+    EXPECT_TRUE(out == bytes);
+    EXPECT_TRUE(FileUtils::readFileHead(a.file("big.dat"), 70000, out, &error)) << error;
+    EXPECT_TRUE(out == bytes.substr(0, 70000));
+}
+
+// Saves stay where earlier versions of the game kept them.
+TEST_F(FileUtilsTest, SaveFolderIsTheXdgDataFolder) {
+    TempDir home, data;
+    const char* savedHome = std::getenv("HOME");
+    const char* savedXdg = std::getenv("XDG_DATA_HOME");
+    const std::string keptHome = savedHome ? savedHome : "", keptXdg = savedXdg ? savedXdg : "";
+    struct Case {
+        const char* xdg;  // nullptr: unset
+        std::string folder;
+    };
+    const Case cases[] = {
+        {data.path().c_str(), data.path() + "/brontel/"},
+        {nullptr, home.path() + "/.local/share/brontel/"},
+        {"", home.path() + "/.local/share/brontel/"},
+    };
+    setenv("HOME", home.path().c_str(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xdg ? c.xdg : "unset");
+        if (c.xdg)
+            setenv("XDG_DATA_HOME", c.xdg, 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        EXPECT_EQ(FileUtils::defaultSaveFolder(), c.folder);
+        fu.reset();
+        EXPECT_EQ(fu.getWritablePath(), c.folder);
+        EXPECT_TRUE(std::filesystem::is_directory(c.folder));
+    }
+    if (savedHome) setenv("HOME", keptHome.c_str(), 1);
+    if (savedXdg)
+        setenv("XDG_DATA_HOME", keptXdg.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(FileUtilsTest, WritesGoUnderTheWritablePathAndReplaceWhole) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/render/Image.h"
+#include "engine/render/Texture.h"
 #include "engine/render/TextureCache.h"
 #include "unit/engine/render/RenderFixture.h"
 
@@ -184,6 +185,51 @@ TEST(ImageJpeg, DecodesFromFileAndMemory) {
     Image fromMemory;
     ASSERT_TRUE(fromMemory.loadMemory(bytes.data(), bytes.size(), error)) << error;
     EXPECT_EQ(fromMemory.pixels(), fromFile.pixels());
+    // A JPEG has no alpha: drawn without blending.
+    EXPECT_TRUE(fromFile.isOpaque());
+    EXPECT_TRUE(fromMemory.isOpaque());
+    EXPECT_TRUE(Texture::create(std::move(fromFile))->isOpaque());
+
+    // Headless reads the size from the frame header alone, as for a PNG (map tiles are JPEG).
+    Image size;
+    ASSERT_TRUE(size.loadSize(path, error)) << error;
+    EXPECT_EQ(size.width(), 16);
+    EXPECT_EQ(size.height(), 8);
+    EXPECT_TRUE(size.pixels().empty());
+    bytes.resize(bytes.size() / 2);  // the tables and frame header survive; the scan does not
+    Image halfSize;
+    ASSERT_TRUE(halfSize.loadSize(dir.write("half.jpg", bytes), error)) << error;
+    EXPECT_EQ(halfSize.width(), 16);
+    bytes.resize(40);  // cut inside the tables, before any frame header
+    EXPECT_FALSE(halfSize.loadSize(dir.write("cut.jpg", bytes), error));
+    EXPECT_NE(error.find("cut.jpg"), std::string::npos) << error;
+}
+
+// Only a picture with no translucent pixel may be drawn without blending; new pixels forget it.
+TEST(ImageOpacity, APngIsOpaqueOnlyWhenEveryAlphaIsFull) {
+    const struct {
+        const char* label;
+        uint8_t lastAlpha;
+        bool opaque;
+    } cases[] = {{"all full", 255, true}, {"one pixel at 254", 254, false}, {"one transparent pixel", 0, false}};
+    testing_support::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<uint8_t> px(4 * 3 * 4, 255);
+        px.back() = c.lastAlpha;
+        Image out;
+        out.assign(4, 3, px);
+        EXPECT_FALSE(out.isOpaque()) << "pixels handed over are not looked at";
+        std::string error;
+        ASSERT_TRUE(out.savePng(dir.file("a.png"), error)) << error;
+        Image in;
+        ASSERT_TRUE(in.loadFile(dir.file("a.png"), error)) << error;
+        EXPECT_EQ(in.isOpaque(), c.opaque);
+        Texture* t = Texture::create(in);
+        EXPECT_EQ(t->isOpaque(), c.opaque);
+        t->updatePixels(px);
+        EXPECT_FALSE(t->isOpaque());
+    }
 }
 
 TEST(ImagePng, SavedPixelsComeBackExactly) {

@@ -67,6 +67,19 @@ TEST_F(TextFieldTyping, MaxLengthCountsCharactersNotBytes) {
     EXPECT_EQ(f->getString(), "abcd");
 }
 
+// Whatever the input method hands over, the field's text stays well-formed UTF-8 and each broken piece is one
+// character, typed and deleted as one.
+TEST_F(TextFieldTyping, BrokenInputBecomesOneReplacementCharacterPerPiece) {
+    TextField* f = makeField(runScene());
+    f->setMaxLength(5);
+    f->attachWithIME();
+    TextInput::insertText("a\x80\xE2\x82z\xC0\xAFq");  // a, stray byte, cut-short euro sign, z, overlong '/'
+    EXPECT_EQ(f->getString(), "a\xEF\xBF\xBD\xEF\xBF\xBDz\xEF\xBF\xBD");
+    TextInput::deleteBackward();
+    TextInput::deleteBackward();
+    EXPECT_EQ(f->getString(), "a\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
 TEST_F(TextFieldTyping, PasswordFieldShowsOneMaskPerCharacter) {
     TextField* f = makeField(runScene());
     f->setPasswordEnabled(true);

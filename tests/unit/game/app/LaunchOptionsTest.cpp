@@ -134,12 +134,48 @@ TEST(LaunchOptions, ValuesMayFollowAnEqualsSignAndTheLastOfARepeatCounts) {
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
 }
 
+TEST(LaunchOptions, VerboseAndQuietSetWhatTheLogShows) {
+    using Level = engine::Log::Level;
+    const struct {
+        std::vector<std::string> args;
+        Level level;
+    } cases[] = {
+        {{}, Level::Warning},
+        {{"--quiet"}, Level::Error},
+        {{"--verbose"}, Level::Debug},
+        {{"--headless", "--verbose", "--frames=5"}, Level::Debug},
+    };
+    for (const auto& c : cases) {
+        LaunchOptions o;
+        std::string error;
+        ASSERT_TRUE(parseLaunchOptions(c.args, o, error)) << error;
+        EXPECT_EQ(kavro::logLevel(o), c.level) << c.args.size();
+    }
+}
+
 TEST(LaunchOptions, HelpIsTheOptionTableAndNamesEveryOption) {
     const std::string help = kavro::launchUsage();
-    for (const char* option :
-         {"--headless", "--frames N", "--dt S", "--seed N", "--data-dir DIR", "--assets DIR", "--screenshot FILE",
-          "--fullscreen", "--demo [NAME]", "--stage N", "--mode easy|hard", "--server URL", "--touch-script FILE",
-          "--autoplay [SKILL]", "--timeline FILE", "--record FILE", "--replay FILE", "--help", "--version"})
+    for (const char* option : {"--headless",
+                               "--frames N",
+                               "--dt S",
+                               "--seed N",
+                               "--data-dir DIR",
+                               "--assets DIR",
+                               "--screenshot FILE",
+                               "--fullscreen",
+                               "--demo [NAME]",
+                               "--stage N",
+                               "--mode easy|hard",
+                               "--server URL",
+                               "--touch-script FILE",
+                               "--autoplay [SKILL]",
+                               "--timeline FILE",
+                               "--record FILE",
+                               "--replay FILE",
+                               "--verbose",
+                               "--quiet",
+                               "--help",
+                               "--version"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
     // Every line fits a terminal.
     size_t start = 0;
@@ -188,6 +224,7 @@ TEST(LaunchOptions, RejectsBadInputWithOneLine) {
         {"--replay", "r.rpl", "--headless", "--touch-script", "t.txt"},
         {"--replay", "r.rpl", "--dt", "0.02"},
         {"--replay", "r.rpl", "--record", "s.rpl"},
+        {"--verbose", "--quiet"},
     };
     for (const auto& args : cases) {
         LaunchOptions o;

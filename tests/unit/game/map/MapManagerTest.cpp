@@ -337,7 +337,7 @@ TEST_F(MapManagerTest, ClearingLetsGoOfEveryTileAndUnloadingDropsTheImages) {
                                                                            : map_->tilePool.begin()->second[0]);
     engine::TextureCache& cache = engine::TextureCache::getInstance();
     for (int k = 0; k < 5; ++k)
-        EXPECT_NE(cache.getTextureForKey(tileSet("island_1") + std::to_string(k) + ".png"), nullptr);
+        EXPECT_NE(cache.getTextureForKey(MapManager::tileFile(tileSet("island_1"), k)), nullptr);
 
     map_->clearTiles();
     EXPECT_TRUE(map_->activeTiles.empty());
@@ -357,14 +357,14 @@ TEST_F(MapManagerTest, ClearingLetsGoOfEveryTileAndUnloadingDropsTheImages) {
 
     map_->unloadTileTextures();
     for (int k = 0; k < 5; ++k)
-        EXPECT_EQ(cache.getTextureForKey(tileSet("island_1") + std::to_string(k) + ".png"), nullptr);
+        EXPECT_EQ(cache.getTextureForKey(MapManager::tileFile(tileSet("island_1"), k)), nullptr);
     // Another set is left alone by the static form.
     start(mapInfo(2, 8.f, "map_2"));
     map_->clearTiles();
     MapManager::unloadTileTextures(tileSet("island_1"), 5);
-    EXPECT_NE(cache.getTextureForKey(tileSet("map_2") + "0.png"), nullptr);
+    EXPECT_NE(cache.getTextureForKey(MapManager::tileFile(tileSet("map_2"), 0)), nullptr);
     MapManager::unloadTileTextures(tileSet("map_2"), 2);
-    EXPECT_EQ(cache.getTextureForKey(tileSet("map_2") + "0.png"), nullptr);
+    EXPECT_EQ(cache.getTextureForKey(MapManager::tileFile(tileSet("map_2"), 0)), nullptr);
 }
 
 TEST_F(MapManagerTest, StartingTheSameMapAgainKeepsScrolling) {

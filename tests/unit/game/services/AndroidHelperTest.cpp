@@ -27,7 +27,7 @@ public:
         }
     }
     ~LocaleEnv() {
-        for (size_t i = 0; i < 3; ++i) {
+        for (size_t i = 0; i < kCount; ++i) {
             if (saved_[i].first)
                 setenv(kNames[i], saved_[i].second.c_str(), 1);
             else
@@ -37,7 +37,8 @@ public:
     static void set(const char* name, const char* value) { setenv(name, value, 1); }
 
 private:
-    static constexpr const char* kNames[3] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    static constexpr size_t kCount = 4;
+    static constexpr const char* kNames[kCount] = {"LC_ALL", "LC_MESSAGES", "LANGUAGE", "LANG"};
     std::vector<std::pair<bool, std::string>> saved_;
 };
 
@@ -74,6 +75,11 @@ TEST(DesktopHostLocale, LanguageTagFromLocaleName) {
 
 TEST_F(AndroidHelperTest, LocaleVariablesAreReadInPrecedenceOrder) {
     EXPECT_EQ(AndroidHelper::getLang(), "");
+    LocaleEnv::set("LANG", "C.UTF-8");
+    EXPECT_EQ(AndroidHelper::getLang(), "");
+    // The list of preferred languages, first one first, when LANG names none.
+    LocaleEnv::set("LANGUAGE", "pt_BR:de");
+    EXPECT_EQ(AndroidHelper::getLang(), "pt-BR");
     LocaleEnv::set("LANG", "it_IT.UTF-8");
     EXPECT_EQ(AndroidHelper::getLang(), "it-IT");
     LocaleEnv::set("LC_MESSAGES", "es_MX");

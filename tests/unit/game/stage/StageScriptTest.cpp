@@ -5,6 +5,7 @@
 
 #include "engine/platform/FileUtils.h"
 #include "game/app/GameUtils.h"
+#include "game/map/MapManager.h"
 #include "game/model/ConfigDigest.h"
 #include "game/model/GameModel.h"
 #include "game/model/KStringUtils.h"
@@ -112,7 +113,7 @@ TEST_F(StageScriptTest, EveryPackagedStageReadsInBothLists) {
             EXPECT_GT(map.minutes, 0.f);
             ASSERT_GT(map.tileTotalFrame, 0);
             for (int k = 0; k < map.tileTotalFrame; ++k) {
-                const std::string tile = map.tileName + std::to_string(k) + ".png";
+                const std::string tile = kavro::MapManager::tileFile(map.tileName, k);
                 EXPECT_TRUE(engine::FileUtils::getInstance().isFileExist(tile)) << tile;
             }
         }

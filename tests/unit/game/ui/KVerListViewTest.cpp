@@ -256,6 +256,9 @@ TEST(ScoreViewText, NamesAndScoresAsRowsShowThem) {
          "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
          "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9..."},  // cut between characters, never inside one
         {"tab\there\nnewline", "tab here newline"},
+        // Broken UTF-8 shows as U+FFFD, one per piece, each counted as one character.
+        {"a\xE2\x82z\xFF", "a\xEF\xBF\xBDz\xEF\xBF\xBD"},
+        {std::string(17, 'x') + "\xC0\xAF", std::string(17, 'x') + "\xEF\xBF\xBD..."},
     };
     for (const auto& n : names) EXPECT_EQ(ScoreView::shownName(n.first), n.second) << n.first;
 

@@ -11,6 +11,7 @@
 #include "game/app/GameApplication.h"
 #include "game/app/KTimerManager.h"
 #include "game/app/KTween.h"
+#include "game/map/MapManager.h"
 #include "game/ui/HomeScene.h"
 #include "game/ui/LoadingScene.h"
 #include "game/ui/PopupManager.h"
@@ -196,7 +197,7 @@ TEST_F(LoadingSceneTest, InGameLoadRequestsTheSheetsRotorsAndTheStageTilesInOrde
         std::vector<std::string> expected;
         for (const std::string& sheet : LoadingScene::inGameSheets()) expected.push_back(sheet + ".png");
         for (int i = 0; i < 5; ++i) expected.push_back("wing/wing_" + std::to_string(i) + ".png");
-        for (int i = 0; i < c.tiles; ++i) expected.push_back(c.prefix + std::to_string(i) + ".png");
+        for (int i = 0; i < c.tiles; ++i) expected.push_back(kavro::MapManager::tileFile(c.prefix, i));
         EXPECT_EQ(scene->requests, expected);
         EXPECT_EQ(scene->getTotalCount(), 23 + c.tiles);
         EXPECT_EQ(scene->getLoadMode(), LoadingScene::IN_GAME_LOAD_MODE);

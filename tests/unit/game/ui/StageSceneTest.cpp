@@ -9,6 +9,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/TextField.h"
+#include "game/map/MapManager.h"
 #include "game/ui/HomeScene.h"
 #include "game/ui/LoadingScene.h"
 #include "game/ui/PopupManager.h"
@@ -348,7 +349,9 @@ TEST_F(StageSceneTest, EnteringAStageGoesThroughALoadingScreenIntoTheGame) {
     ASSERT_NE(game, nullptr) << "stuck at " << loading->getShownPercent() << "%";
     for (const std::string& sheet : kavro::LoadingScene::inGameSheets())
         EXPECT_TRUE(engine::SpriteFrameCache::getInstance().isPlistLoaded(sheet + ".plist")) << sheet;
-    EXPECT_NE(engine::TextureCache::getInstance().getTextureForKey("map/map_2/tiles/frame_9.png"), nullptr);
+    EXPECT_NE(
+        engine::TextureCache::getInstance().getTextureForKey(kavro::MapManager::tileFile("map/map_2/tiles/frame_", 9)),
+        nullptr);
     EXPECT_EQ(model().currentStage, 1);
     EXPECT_FALSE(model().isBossReplay);
     frames(30);
