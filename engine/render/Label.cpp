@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -91,16 +90,9 @@ private:
         auto it = files_.find(path);
         if (it != files_.end()) return it->second.empty() ? nullptr : &it->second;
         std::vector<uint8_t>& bytes = files_[path];
-        if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-            std::fseek(f, 0, SEEK_END);
-            long size = std::ftell(f);
-            std::fseek(f, 0, SEEK_SET);
-            if (size > 0) {
-                bytes.resize(static_cast<size_t>(size));
-                if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) bytes.clear();
-            }
-            std::fclose(f);
-        }
+        // The assets' one read path (SDL_RWops, regular files only, bounded); the failure is reported by open().
+        std::string text;
+        if (FileUtils::readRegularFile(path, text, nullptr)) bytes.assign(text.begin(), text.end());
         return bytes.empty() ? nullptr : &bytes;
     }
 
