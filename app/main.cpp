@@ -20,6 +20,7 @@
 #include "engine/platform/BackendWrapper.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/KeyValueStore.h"
+#include "engine/platform/WorkQueue.h"
 #include "game/app/GameApplication.h"
 #include "game/app/LaunchOptions.h"
 #include "game/model/ConfigDigest.h"
@@ -171,15 +172,20 @@ int main(int argc, char** argv) {
 
     // Every stage run that is played (not replayed) is recorded: the game keeps the last and the best of each
     // stage and mode, and --record writes it out too.
+    // The replays are written and synced on a thread of their own: the frame that shows the result does not
+    // wait on the disk. Leaving main waits for them.
+    engine::WorkQueue replayWrites("replay writer");
     std::unique_ptr<kavro::ReplayRecorder> recorder;
     if (!player) {
         recorder = std::make_unique<kavro::ReplayRecorder>();
         recorder->setSeed(opt.hasSeed ? opt.seed : -1);
-        recorder->setOnRunDone([&opt, shelf = kavro::ReplayShelf(dataDir)](const kavro::Replay& run) {
-            std::string why;
-            if (!shelf.keep(run, why)) engine::Log::warning("the replay of the run was not kept: %s", why.c_str());
-            if (!opt.record.empty() && !kavro::ReplayFile::save(opt.record, run, why))
-                engine::Log::error("--record: %s", why.c_str());
+        recorder->setOnRunDone([&opt, &replayWrites, shelf = kavro::ReplayShelf(dataDir)](const kavro::Replay& run) {
+            replayWrites.post([shelf, record = opt.record, run] {
+                std::string why;
+                if (!shelf.keep(run, why)) engine::Log::warning("the replay of the run was not kept: %s", why.c_str());
+                if (!record.empty() && !kavro::ReplayFile::save(record, run, why))
+                    engine::Log::error("--record: %s", why.c_str());
+            });
         });
         recorder->attach();
     }
@@ -252,6 +258,10 @@ int main(int argc, char** argv) {
             recorder->detach();
             if (!opt.record.empty() && recorder->runsDone() == 0)
                 engine::Log::warning("--record: no stage was played, %s not written", opt.record.c_str());
+            // Whatever the writes say comes before the run's last line.
+            if (!replayWrites.finish(engine::WorkQueue::kShutdownLimit))
+                engine::Log::warning("the replays were not all written in %lld s",
+                                     static_cast<long long>(engine::WorkQueue::kShutdownLimit.count() / 1000));
         }
         int replayRc = 0;
         if (player) {
