@@ -118,7 +118,7 @@ void Director::mainLoop(float dt) {
 
     tasks_.drain();
 
-    if (animating_ && renderer_) {
+    if (animating_ && renderer_ && renderer_->drawsFrames()) {
         renderer_->beginFrame(clearColor_);
         if (running_) running_->visit(renderer_, AffineTransform::identity());
         renderer_->endFrame();

@@ -12,6 +12,9 @@ public:
     void beginFrame(const Color4F& clearColor) override;
     void endFrame() override;
     bool buildsVertices() const override { return false; }
+    // On by default, so a scene visited by hand is counted; a headless run turns it off.
+    bool drawsFrames() const override { return drawsFrames_; }
+    void setDrawsFrames(bool draws) { drawsFrames_ = draws; }
     void drawTriangles(Texture* texture, ShaderProgram* program, BlendFunc blend, const Vertex* vertices,
                        uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount) override;
     void drawLines(const Vertex* vertices, uint32_t vertexCount) override;
@@ -29,6 +32,7 @@ private:
     bool batchOpen_ = false;
     bool batchIsLines_ = false;
     uint32_t batchVertices_ = 0;
+    bool drawsFrames_ = true;
 };
 
 }  // namespace engine

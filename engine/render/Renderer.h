@@ -48,6 +48,10 @@ public:
     // vertices and indices with their counts, and skip building them.
     virtual bool buildsVertices() const { return true; }
 
+    // False for a renderer nobody looks at (a headless run): the director then skips drawing the scene
+    // altogether. Drawing never changes what is simulated, so a run plays the same either way.
+    virtual bool drawsFrames() const { return true; }
+
     // A texture just loaded: a renderer with a GPU may upload it now rather than
     // at the first frame that draws it.
     virtual void prepareTexture(Texture* texture) { (void)texture; }

@@ -9,7 +9,10 @@
 namespace engine {
 
 HeadlessBackend::HeadlessBackend()
-    : renderer_(std::make_unique<NullRenderer>()), audio_(std::make_unique<HeadlessAudio>()) {}
+    : renderer_(std::make_unique<NullRenderer>()), audio_(std::make_unique<HeadlessAudio>()) {
+    // Nobody sees a headless frame: the scene is simulated, not drawn.
+    renderer_->setDrawsFrames(false);
+}
 
 HeadlessBackend::~HeadlessBackend() {
     frameTimes_.write();
