@@ -396,6 +396,9 @@ void AutoPilot::step(float dt) {
     if (!plane || !plane->active || !plane->controlEnabled || !plane->touchListener) return;
     if (run && run->isStageOver) return;
 
+    // A finger the system took away (the game sent to the background, its page hidden) is up: like a player,
+    // the pilot puts it down again instead of dragging a touch nobody follows any more.
+    if (fingerDown_ && !engine::EventDispatcher::getInstance().findTouch(TOUCH_ID)) fingerDown_ = false;
     const float real = realSeconds(dt);
     const float fingerY = FINGER_HEIGHT * GameUtils::SCREEN_H;
     if (skill_ == Skill::PASSIVE) {

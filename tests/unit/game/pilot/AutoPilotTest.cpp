@@ -6,6 +6,7 @@
 
 #include "engine/core/Director.h"
 #include "engine/core/Ref.h"
+#include "engine/input/EventDispatcher.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "game/app/GameApplication.h"
 #include "game/app/GameConfig.h"
@@ -146,6 +147,24 @@ TEST_F(AutoPilotTest, SteersUnderAnEnemy) {
         plane->destroy();
         step(2);
     }
+}
+
+// The system takes the finger away (the game sent to the background, its page hidden): the pilot puts it down
+// again and steers on, instead of dragging a touch nobody follows any more.
+TEST_F(AutoPilotTest, PutsItsFingerDownAgainAfterTheSystemCancelledTheTouch) {
+    Character* plane = makePlane();
+    GameObject* enemy = makeEnemy(Vec2(0.2f * W, 0.75f * H), 10000.f);
+    fly(AutoPilot::Skill::FULL);
+    step(40);
+    ASSERT_TRUE(plane->fingerDown);
+    engine::EventDispatcher::getInstance().cancelAllTouches();
+    enemy->setPosition(Vec2(0.8f * W, 0.75f * H));
+    step(60);
+    EXPECT_TRUE(pilot_->isFingerDown());
+    EXPECT_NEAR(plane->getPositionX(), 0.8f * W, 30.f) << "the plane follows the finger again";
+    enemy->destroy();
+    plane->destroy();
+    step(2);
 }
 
 // The finger lifts (slow motion, the slots open), taps the slot with the weapon and touches the bubble: the nose
