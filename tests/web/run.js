@@ -1,6 +1,8 @@
 // Plays the browser build in headless Chromium, as a player on a phone would: the page loads to the home
 // screen, taps go through the stage list into stage 1 (the autoplay pilot flies it, through touches), its
 // result is saved and reaches the score server, and after a reload the saved result opens stage 2.
+// The page is given a fixed frame time (?dt=) and Chromium draws as fast as it can, so the game runs
+// several times faster than real time, stepping as it would at a steady 60 frames a second.
 //   node run.js --page URL --server-log FILE --out DIR [--chromium PATH]
 // Prints one "web test: NAME: ok|FAIL ..." line a check, figures as "web figure: ...", exits 1 on a failure.
 'use strict';
@@ -125,7 +127,7 @@ function percentile(sorted, p) { return sorted[Math.min(sorted.length - 1, Math.
   fs.mkdirSync(outDir, { recursive: true });
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'brontel-web-profile-'));
   const args = ['--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--disable-background-networking',
-                '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic'];
+                '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic', '--disable-frame-rate-limit', '--disable-gpu-vsync'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // Chromium refuses root otherwise
   const browser = await puppeteer.launch({ executablePath: chromium, headless: true, userDataDir: profile, args });
   try {

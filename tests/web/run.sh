@@ -59,7 +59,7 @@ rm -rf "$OUT"
 mkdir -p "$OUT"
 rc=0
 NODE_PATH=$PWD/$HARNESS/node_modules BRONTEL_CHROMIUM=$CHROMIUM timeout 900 node tests/web/run.js \
-    --page "http://127.0.0.1:$(cat "$tmp/port")/index.html?autoplay&server=$(cat "$tmp/address")" \
+    --page "http://127.0.0.1:$(cat "$tmp/port")/index.html?autoplay&dt=0.016666667&server=$(cat "$tmp/address")" \
     --server-log "$tmp/server.log" --out "$OUT" || rc=$?
 cp "$tmp/server.log" "$OUT/server.log" 2>/dev/null || true
 echo "web tests: build $((built - start)) s, browser run $((SECONDS - built)) s"
