@@ -108,13 +108,7 @@ HttpResponse perform(CURLM* multi, CURL* curl, const HttpRequest& req, const std
 
 }  // namespace
 
-HttpClient* HttpClient::getInstance() {
-    static HttpClient instance;
-    return &instance;
-}
-
-HttpClient::HttpClient()
-    : alive_(std::make_shared<std::atomic<bool>>(true)), undelivered_(std::make_shared<std::atomic<size_t>>(0)) {
+HttpClient::HttpClient() {
     // The director must outlive us: static objects are destroyed in reverse order of construction.
     Director::getInstance();
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -133,56 +127,20 @@ void HttpClient::send(HttpRequest request) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopping_) return;  // shutting down: nothing sent now would be called back
     if (workers_.empty()) startWorkers();
-    queue_.push_back(std::move(request));
+    lanes_.push(std::move(request));
     wake_.notify_one();
 }
 
-namespace {
-
-// Keeps an answer in the pending count until its callback has run, or the main thread dropped it unrun.
-struct Delivery {
-    explicit Delivery(std::shared_ptr<std::atomic<size_t>> c) : count(std::move(c)) { ++*count; }
-    ~Delivery() { --*count; }
-    Delivery(const Delivery&) = delete;
-    Delivery& operator=(const Delivery&) = delete;
-    std::shared_ptr<std::atomic<size_t>> count;
-};
-
-}  // namespace
-
 void HttpClient::finish(int lane, std::function<void(const HttpResponse&)> callback, HttpResponse response) {
     Director* director = callback ? Director::peekInstance() : nullptr;
-    std::shared_ptr<std::atomic<bool>> alive;
-    std::shared_ptr<Delivery> delivery;
+    std::function<void()> delivery;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        // Moved from in flight to undelivered in one step: pendingRequests() neither dips to 0 nor counts it twice.
-        --inFlight_;
-        --busyIn(lane);
-        if (director && !stopping_) {
-            alive = alive_;
-            delivery = std::make_shared<Delivery>(undelivered_);
-        }
+        delivery = lanes_.finish(lane, std::move(callback), std::move(response), director && !stopping_);
     }
     // A request held back for its lane may go now.
     wake_.notify_all();
-    if (!delivery) return;
-    director->runOnMainThread([alive, delivery, callback = std::move(callback), response = std::move(response)] {
-        if (alive->load()) callback(response);
-    });
-}
-
-int& HttpClient::busyIn(int lane) {
-    for (auto& entry : laneBusy_)
-        if (entry.first == lane) return entry.second;
-    laneBusy_.emplace_back(lane, 0);
-    return laneBusy_.back().second;
-}
-
-std::deque<HttpRequest>::iterator HttpClient::nextRunnable() {
-    for (auto it = queue_.begin(); it != queue_.end(); ++it)
-        if (busyIn(it->lane) < kWorkersPerLane) return it;
-    return queue_.end();
+    if (delivery) director->runOnMainThread(std::move(delivery));
 }
 
 void HttpClient::workerLoop() {
@@ -198,13 +156,9 @@ void HttpClient::workerLoop() {
         HttpRequest req;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || nextRunnable() != queue_.end(); });
+            wake_.wait(lock, [this] { return stopping_ || lanes_.runnable(); });
             if (stopping_) break;
-            auto next = nextRunnable();
-            req = std::move(*next);
-            queue_.erase(next);
-            ++inFlight_;
-            ++busyIn(req.lane);
+            req = std::move(*lanes_.take());
         }
         HttpResponse res;
         if (curl && multi) {
@@ -228,8 +182,7 @@ void HttpClient::shutdown() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
-        alive_->store(false);
-        queue_.clear();
+        lanes_.cancel();
         workers.swap(workers_);
         abort_ = true;
         for (void* multi : wakeups_) curl_multi_wakeup(static_cast<CURLM*>(multi));
@@ -239,15 +192,12 @@ void HttpClient::shutdown() {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = false;
     abort_ = false;
-    inFlight_ = 0;
-    laneBusy_.clear();
-    alive_ = std::make_shared<std::atomic<bool>>(true);
-    undelivered_ = std::make_shared<std::atomic<size_t>>(0);
+    lanes_.reset();
 }
 
 size_t HttpClient::pendingRequests() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return queue_.size() + inFlight_ + undelivered_->load();
+    return lanes_.pending();
 }
 
 }  // namespace engine

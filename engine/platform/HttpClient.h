@@ -2,35 +2,15 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <functional>
-#include <memory>
 #include <mutex>
-#include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/platform/HttpLanes.h"
+#include "engine/platform/HttpRequest.h"
+
 namespace engine {
-
-struct HttpResponse {
-    bool succeed = false;   // transfer done and status 2xx
-    long responseCode = 0;  // 0 when no status arrived (no server, time-out)
-    std::vector<char> responseData;
-    std::string errorBuffer;  // why it failed; empty on success
-    std::string tag;
-};
-
-struct HttpRequest {
-    std::string url;
-    std::string body;
-    std::string tag;
-    std::vector<std::string> headers;  // "Name: value"
-    double timeoutSeconds = 30.0;      // whole transfer; <= 0 means the default
-    // Requests of one lane never hold every worker, so a request of another lane is not held up behind
-    // slow ones (a hanging leaderboard behind which a score report would wait).
-    int lane = 0;
-    std::function<void(const HttpResponse&)> callback;
-};
 
 // POST requests on a small pool of worker threads through libcurl; in a browser
 // through the page's fetch (HttpClientFetch.cpp), as many at once as there would
@@ -44,7 +24,10 @@ public:
     static constexpr double kDefaultTimeoutSeconds = 30.0;
     static constexpr size_t kMaxResponseBytes = 16u << 20;
 
-    static HttpClient* getInstance();
+    static HttpClient* getInstance() {
+        static HttpClient instance;
+        return &instance;
+    }
 
     void send(HttpRequest request);
     // Starts the workers now rather than with the first request, whose frame would pay for them.
@@ -70,16 +53,11 @@ private:
     void workerLoop();
     // Lets go of a finished request and hands its answer to the main thread.
     void finish(int lane, std::function<void(const HttpResponse&)> callback, HttpResponse response);
-    // The first queued request whose lane has a worker to spare; end() when none. Under mutex_.
-    std::deque<HttpRequest>::iterator nextRunnable();
-    int& busyIn(int lane);
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<HttpRequest> queue_;
+    HttpLanes lanes_{kWorkers, kWorkersPerLane};  // natively under mutex_
     std::vector<std::thread> workers_;
-    size_t inFlight_ = 0;
-    std::vector<std::pair<int, int>> laneBusy_;  // lane, requests in flight
     bool stopping_ = false;
     std::atomic<bool> abort_{false};
     // Each worker's curl multi handle, woken by shutdown(); in a browser, each transfer in flight.
@@ -88,10 +66,6 @@ private:
     void startRunnable();
     static void onFetchDone(void* fetch);
     void finishFetch(void* fetch, int lane, std::function<void(const HttpResponse&)> callback, HttpResponse response);
-    // Shared with every queued callback; cleared by shutdown() so late ones do nothing.
-    std::shared_ptr<std::atomic<bool>> alive_;
-    // Answers handed to the main thread whose callback has not run (or been dropped) yet; renewed by shutdown().
-    std::shared_ptr<std::atomic<size_t>> undelivered_;
 };
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "engine/core/Director.h"
 #include "engine/platform/HttpClient.h"
@@ -38,13 +39,7 @@ void splitHeader(const std::string& line, std::vector<std::string>& out) {
 
 }  // namespace
 
-HttpClient* HttpClient::getInstance() {
-    static HttpClient instance;
-    return &instance;
-}
-
-HttpClient::HttpClient()
-    : alive_(std::make_shared<std::atomic<bool>>(true)), undelivered_(std::make_shared<std::atomic<size_t>>(0)) {
+HttpClient::HttpClient() {
     // The director must outlive us: static objects are destroyed in reverse order of construction.
     Director::getInstance();
 }
@@ -59,19 +54,11 @@ void HttpClient::workerLoop() {}
 
 void HttpClient::send(HttpRequest request) {
     if (stopping_) return;
-    queue_.push_back(std::move(request));
+    lanes_.push(std::move(request));
     startRunnable();
 }
 
 namespace {
-
-struct Delivery {
-    explicit Delivery(std::shared_ptr<std::atomic<size_t>> c) : count(std::move(c)) { ++*count; }
-    ~Delivery() { --*count; }
-    Delivery(const Delivery&) = delete;
-    Delivery& operator=(const Delivery&) = delete;
-    std::shared_ptr<std::atomic<size_t>> count;
-};
 
 HttpResponse responseOf(emscripten_fetch_t* f, const Transfer& t) {
     HttpResponse res;
@@ -118,39 +105,15 @@ void HttpClient::finishFetch(void* fetch, int lane, std::function<void(const Htt
 }
 
 void HttpClient::finish(int lane, std::function<void(const HttpResponse&)> callback, HttpResponse response) {
-    --inFlight_;
-    --busyIn(lane);
     Director* director = callback ? Director::peekInstance() : nullptr;
-    if (!director || stopping_) return;
-    auto delivery = std::make_shared<Delivery>(undelivered_);
-    director->runOnMainThread(
-        [alive = alive_, delivery, callback = std::move(callback), response = std::move(response)] {
-            if (alive->load()) callback(response);
-        });
-}
-
-int& HttpClient::busyIn(int lane) {
-    for (auto& entry : laneBusy_)
-        if (entry.first == lane) return entry.second;
-    laneBusy_.emplace_back(lane, 0);
-    return laneBusy_.back().second;
-}
-
-std::deque<HttpRequest>::iterator HttpClient::nextRunnable() {
-    for (auto it = queue_.begin(); it != queue_.end(); ++it)
-        if (busyIn(it->lane) < kWorkersPerLane) return it;
-    return queue_.end();
+    auto delivery = lanes_.finish(lane, std::move(callback), std::move(response), director && !stopping_);
+    if (delivery) director->runOnMainThread(std::move(delivery));
 }
 
 void HttpClient::startRunnable() {
-    while (inFlight_ < static_cast<size_t>(kWorkers)) {
-        auto next = nextRunnable();
-        if (next == queue_.end()) return;
+    while (std::optional<HttpRequest> next = lanes_.take()) {
         HttpRequest req = std::move(*next);
-        queue_.erase(next);
         if (req.url.empty()) {
-            ++inFlight_;
-            ++busyIn(req.lane);
             HttpResponse res;
             res.tag = req.tag;
             res.errorBuffer = "no URL given";
@@ -180,8 +143,6 @@ void HttpClient::startRunnable() {
         attr.onsuccess = [](emscripten_fetch_t* f) { onFetchDone(f); };
         attr.onerror = [](emscripten_fetch_t* f) { onFetchDone(f); };
         attr.userData = t.get();
-        ++inFlight_;
-        ++busyIn(req.lane);
         Transfer* raw = t.release();
         emscripten_fetch_t* f = emscripten_fetch(&attr, raw->url.c_str());
         if (f) wakeups_.push_back(f);
@@ -190,20 +151,16 @@ void HttpClient::startRunnable() {
 
 void HttpClient::shutdown() {
     stopping_ = true;
-    alive_->store(false);
-    queue_.clear();
+    lanes_.cancel();
     // A fetch in flight cannot be taken back safely here: its answer is dropped when it comes.
     for (void* f : wakeups_) static_cast<Transfer*>(static_cast<emscripten_fetch_t*>(f)->userData)->dropped = true;
     wakeups_.clear();
     stopping_ = false;
-    inFlight_ = 0;
-    laneBusy_.clear();
-    alive_ = std::make_shared<std::atomic<bool>>(true);
-    undelivered_ = std::make_shared<std::atomic<size_t>>(0);
+    lanes_.reset();
 }
 
 size_t HttpClient::pendingRequests() const {
-    return queue_.size() + inFlight_ + undelivered_->load();
+    return lanes_.pending();
 }
 
 }  // namespace engine
