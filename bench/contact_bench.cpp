@@ -15,88 +15,18 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchWorld.h"
 #include "engine/core/Director.h"
-#include "game/app/GameUtils.h"
-#include "game/app/GlobalVals.h"
-#include "game/combat/Bullet.h"
-#include "game/combat/KBulletInfo.h"
-#include "game/world/GameObject.h"
-#include "game/world/GameObjectPool.h"
-#include "game/world/GameScene.h"
 
 namespace {
 
 using kavro::GameObject;
 using kavro::GameScene;
 
-constexpr float W = 1080.f, H = 1920.f;
-
-class BenchScene : public GameScene {
-public:
-    static BenchScene* create() { return engine::initAndAutorelease(new BenchScene()); }
-
-protected:
-    bool playsStage() const override { return false; }
-};
-
-// Bodies at the centres of a grid of cells, bullets at the cells' corners: nothing ever touches, so every
-// visit runs to its end. One body in ten is player side.
-GameScene* buildWorld(int n, std::vector<GameObject*>& bodies) {
-    engine::Director* d = engine::Director::getInstance();
-    d->reset();
-    d->setRenderer(nullptr);
-    d->getView()->setFrameSize(W, H);
-    d->getView()->setDesignResolutionSize(W, H, engine::ResolutionPolicy::SHOW_ALL);
-    kavro::GameUtils::SCREEN_W = W;
-    kavro::GameUtils::SCREEN_H = H;
-    GlobalVals::isDebug = false;
-    kavro::GameUtils::init();
-    GameScene* scene = BenchScene::create();
-    d->runWithScene(scene);
-
-    const int count = n / 2;
-    int cols = 1;
-    while (cols * cols * H / W < count) ++cols;
-    const int rows = (count + cols - 1) / cols;
-    const float cw = W / static_cast<float>(cols), ch = H / static_cast<float>(rows);
-    const float side = 0.4f * std::min(cw, ch);
-    kavro::KBulletInfo spec;
-    spec.speed = 1.4f * H;
-    spec.damage = 1.f;
-    spec.texture = "bullets/bullet";
-    spec.size = 48.f;
-    bodies.clear();
-    for (int i = 0; i < count; ++i) {
-        const float cx = (static_cast<float>(i % cols) + 0.5f) * cw;
-        const float cy = (static_cast<float>(i / cols) + 0.5f) * ch;
-        GameObject* body =
-            scene->createGameObj("body_", kavro::OBJ_ANGLE_OBJECT, scene->airLayers->airLayer, kavro::AIR_LAYERS);
-        body->setPosition(cx, cy);
-        body->setRotation(static_cast<float>((i * 37) % 360));
-        body->setContentSize(engine::Size(side, side));
-        body->onSizeInited();
-        body->setRect(-side * 0.5f, -side * 0.5f, side, side);
-        body->team = i % 10 == 0 ? GameObject::TEAM_PLAYER : GameObject::TEAM_ENEMY;
-        body->collisionKind = GameObject::COLLIDE_BODY;
-        body->setTotalHp(1e6f);
-        bodies.push_back(body);
-
-        kavro::Bullet* bullet = scene->createBullet(spec);
-        bullet->team = GameObject::TEAM_PLAYER;
-        bullet->pointCollider = spec.hitTestMode;
-        bullet->initialize(spec, engine::Vec2(cx - 0.5f * cw, cy - 0.5f * ch), 0.f);
-        bullet->stopMoving();
-        // Counted among the live objects, so the list holds all n.
-        scene->objects.push_back(bullet);
-    }
-    for (int i = 0; i < 3; ++i) d->mainLoop(1.f / 60.f);
-    return scene;
-}
-
 // Milliseconds per frame step, the median of three runs of `frames` frames.
 double frameMs(int n, bool grid) {
     std::vector<GameObject*> bodies;
-    GameScene* scene = buildWorld(n, bodies);
+    GameScene* scene = bench_support::buildContactWorld(n, 0.4f, &bodies);
     scene->useContactGrid = grid;
     engine::Director* d = engine::Director::getInstance();
     const int hook = d->addFrameHook([&bodies](float) {
@@ -113,9 +43,7 @@ double frameMs(int n, bool grid) {
     if (scene->objects.size() != static_cast<size_t>(n))
         std::fprintf(stderr, "contact_bench: %zu of %d objects left: something touched\n", scene->objects.size(), n);
     d->removeFrameHook(hook);
-    d->reset();
-    kavro::GameObjectPool::getInstance()->clear();
-    kavro::GameUtils::clear();
+    bench_support::tearDownContactWorld();
     std::sort(runs.begin(), runs.end());
     return runs[1];
 }
