@@ -16,17 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/ExeDir.h"
+
 namespace {
 
-using Fields = std::map<std::string, std::string>;
+using bench_support::exeDir;
 
-std::string exeDir() {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
-    std::string p(buf, static_cast<size_t>(n));
-    return p.substr(0, p.find_last_of('/'));
-}
+using Fields = std::map<std::string, std::string>;
 
 // The child's standard output; its exit status in ok.
 std::string capture(const std::string& command, bool& ok) {

@@ -21,7 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/ExeDir.h"
+
 namespace {
+
+using bench_support::exeDir;
 
 struct Frame {
     long micros = 0;
@@ -36,14 +40,6 @@ struct Run {
     std::vector<Frame> frames;
     std::string result;
 };
-
-std::string exeDir() {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
-    std::string p(buf, static_cast<size_t>(n));
-    return p.substr(0, p.find_last_of('/'));
-}
 
 std::string brontelPath() {
     if (const char* e = std::getenv("BRONTEL_EXE")) return e;
