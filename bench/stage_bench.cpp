@@ -154,6 +154,18 @@ Figures medianOf(const std::vector<Figures>& runs) {
     return m;
 }
 
+// The median figures of `repeat` runs of brontel with `args`; a run that fails is counted in `failures`, and so
+// is a headless one that ends without its result line (the pilot plays those to the end).
+Figures medianRun(const std::vector<std::string>& args, bool desktop, int repeat, double frameTime, int& failures) {
+    std::vector<Figures> runs;
+    for (int r = 0; r < repeat; ++r) {
+        Run run = runOnce(args, desktop);
+        if (!run.ok || (!desktop && run.result.empty())) ++failures;
+        runs.push_back(figures(run, frameTime));
+    }
+    return medianOf(runs);
+}
+
 std::vector<int> parseList(const std::string& s) {
     std::vector<int> out;
     std::stringstream ss(s);
@@ -197,15 +209,9 @@ int main(int argc, char** argv) {
     }
     for (int stage : stages)
         for (const char* mode : {"easy", "hard"}) {
-            std::vector<Figures> runs;
-            for (int r = 0; r < repeat; ++r) {
-                Run run = runOnce(
-                    {"--headless", "--stage", std::to_string(stage), "--mode", mode, "--autoplay", "--seed", "1"},
-                    false);
-                if (!run.ok || run.result.empty()) ++failures;
-                runs.push_back(figures(run, frameTime));
-            }
-            Figures m = medianOf(runs);
+            const Figures m =
+                medianRun({"--headless", "--stage", std::to_string(stage), "--mode", mode, "--autoplay", "--seed", "1"},
+                          false, repeat, frameTime, failures);
             if (lines)
                 std::printf(
                     "stage_run backend=headless stage=%d mode=%s mean_ms=%.3f p99_ms=%.3f max_ms=%.3f first_ms=%.3f "
@@ -223,14 +229,9 @@ int main(int argc, char** argv) {
             std::printf("%-10s %9s %9s %9s %9s %9s %9s\n", "stage", "load ms", "first", "mean", "p99", "max", "RSS MB");
         }
         for (int stage : desktopStages) {
-            std::vector<Figures> runs;
-            for (int r = 0; r < repeat; ++r) {
-                Run run = runOnce(
-                    {"--stage", std::to_string(stage), "--frames", std::to_string(desktopFrames), "--seed", "1"}, true);
-                if (!run.ok) ++failures;
-                runs.push_back(figures(run, frameTime));
-            }
-            Figures m = medianOf(runs);
+            const Figures m =
+                medianRun({"--stage", std::to_string(stage), "--frames", std::to_string(desktopFrames), "--seed", "1"},
+                          true, repeat, frameTime, failures);
             if (lines)
                 std::printf(
                     "stage_run backend=desktop stage=%d mode=easy mean_ms=%.3f p99_ms=%.3f max_ms=%.3f first_ms=%.3f "
