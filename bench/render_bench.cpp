@@ -80,35 +80,58 @@ void prepareDirector(Renderer* renderer, const Size& frame) {
     d->setRenderer(renderer);
 }
 
-void BM_DesktopSpriteFrame(benchmark::State& state) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);  // a benchmark needs no sound device
-    DesktopBackend backend;
-    BackendConfig config;  // 540x960, as a player sees it
-    std::string error;
-    if (!backend.open(config, error)) {
-        state.SkipWithError(("no GL context: " + error).c_str());
-        return;
-    }
-    prepareDirector(backend.renderer(), backend.frameSizePixels());
-    Director* d = Director::getInstance();
-    d->runWithScene(buildScene(static_cast<int>(state.range(0)), static_cast<float>(state.range(1))));
-    d->mainLoop(1.f / 60.f);  // uploads and compiles outside the timing
-    backend.present();
-    for (auto _ : state) {
+// Our renderer on the desktop backend in an offscreen GL context (540x960, as a player sees it), showing a
+// scene of n sprites whose first frame (uploads, shader compiles) is drawn before any timing.
+class OffscreenSprites {
+public:
+    // False, with the benchmark skipped, when there is no GL context.
+    bool open(benchmark::State& state, int n, float scale) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);  // a benchmark needs no sound device
+        BackendConfig config;
+        std::string error;
+        if (!backend_.open(config, error)) {
+            state.SkipWithError(("no GL context: " + error).c_str());
+            return false;
+        }
+        open_ = true;
+        prepareDirector(backend_.renderer(), backend_.frameSizePixels());
+        Director* d = Director::getInstance();
+        d->runWithScene(buildScene(n, scale));
         d->mainLoop(1.f / 60.f);
-        backend.present();
+        backend_.present();
+        return true;
+    }
+    void frame() {
+        Director::getInstance()->mainLoop(1.f / 60.f);
+        backend_.present();
         glFinish();  // an offscreen swap need not wait for the pixels
     }
-    state.counters["draw_calls"] = backend.renderer()->lastFrameStats().drawCalls;
+    uint32_t drawCalls() { return backend_.renderer()->lastFrameStats().drawCalls; }
+
+    ~OffscreenSprites() {
+        if (!open_) return;
+        Director* d = Director::getInstance();
+        d->reset();
+        d->setRenderer(nullptr);
+        backend_.close();
+    }
+
+private:
+    DesktopBackend backend_;
+    bool open_ = false;
+};
+
+void BM_DesktopSpriteFrame(benchmark::State& state) {
+    OffscreenSprites sprites;
+    if (!sprites.open(state, static_cast<int>(state.range(0)), static_cast<float>(state.range(1)))) return;
+    for (auto _ : state) sprites.frame();
+    state.counters["draw_calls"] = sprites.drawCalls();
     state.counters["sprites"] = static_cast<double>(state.range(0));
     state.counters["sprite_px"] = 16.0 * static_cast<double>(state.range(1));  // on the 540x960 window
     state.counters["frames_per_s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    d->reset();
-    d->setRenderer(nullptr);
-    backend.close();
 }
 // {sprites, scale}: small bullets-sized sprites in bulk, and aircraft-sized ones.
 BENCHMARK(BM_DesktopSpriteFrame)
@@ -140,35 +163,15 @@ void BM_NullRendererSpriteFrame(benchmark::State& state) {
 #define SPRITE_SIZES Args({4000, 16})->Args({2000, 32})->Args({1000, 64})->Args({300, 128})
 
 void BM_EngineSprites(benchmark::State& state) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    DesktopBackend backend;
-    BackendConfig config;
-    std::string error;
-    if (!backend.open(config, error)) {
-        state.SkipWithError(("no GL context: " + error).c_str());
-        return;
-    }
-    prepareDirector(backend.renderer(), backend.frameSizePixels());
-    Director* d = Director::getInstance();
     const int n = static_cast<int>(state.range(0));
-    d->runWithScene(buildScene(n, static_cast<float>(state.range(1)) / 16.f));
-    d->mainLoop(1.f / 60.f);
-    backend.present();
+    OffscreenSprites sprites;
+    if (!sprites.open(state, n, static_cast<float>(state.range(1)) / 16.f)) return;
     const double cpu0 = processCpuMs();
-    for (auto _ : state) {
-        d->mainLoop(1.f / 60.f);
-        backend.present();
-        glFinish();
-    }
+    for (auto _ : state) sprites.frame();
     state.counters["cpu_ms"] = (processCpuMs() - cpu0) / static_cast<double>(state.iterations());
-    state.counters["draw_calls"] = backend.renderer()->lastFrameStats().drawCalls;
+    state.counters["draw_calls"] = sprites.drawCalls();
     state.counters["sprites_per_s"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate);
-    d->reset();
-    d->setRenderer(nullptr);
-    backend.close();
 }
 BENCHMARK(BM_EngineSprites)->SPRITE_SIZES->Unit(benchmark::kMillisecond)->UseRealTime();
 
