@@ -17,16 +17,13 @@
 #include "engine/core/Director.h"
 #include "engine/platform/AudioEngine.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/render/SpriteFrameCache.h"
 #include "game/app/GameApplication.h"
 #include "game/app/KTween.h"
-#include "game/model/GameModel.h"
-#include "game/model/IntVal.h"
 #include "game/pilot/AutoPilot.h"
 #include "game/services/SoundManager.h"
 #include "game/stage/InGame.h"
-#include "game/ui/LoadingScene.h"
 #include "game/world/GameScene.h"
+#include "support/StagePlay.h"
 #include "support/WorldFixture.h"
 
 namespace {
@@ -309,22 +306,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(Decoder::get().ok()) << Mix_GetError();
         srand48(7);
-        kavro::GameModel* m = kavro::GameModel::getInstance();
-        m->loadMapData();
-        ASSERT_EQ(m->getConfigState(), kavro::GameModel::ConfigState::OK) << m->getConfigMessage();
-        m->currentStage = GetParam().first;
-        m->scoredStageCount = 0;
-        m->playMode = GetParam().second;
-        m->isBossReplay = false;
-        for (auto* list : {&m->normalScores, &m->finalScores, &m->bossTimes, &m->stars})
-            list->assign(kavro::GameModel::STAGE_COUNT, kavro::IntVal());
+        ASSERT_NO_FATAL_FAILURE(testing_support::startFirstPlay(GetParam().first, GetParam().second));
         kavro::KTween::getInstance()->removeAllTweens();
-        engine::SpriteFrameCache& frames = engine::SpriteFrameCache::getInstance();
-        for (const std::string& sheet : kavro::LoadingScene::inGameSheets())
-            if (!frames.isPlistLoaded(sheet + ".plist")) {
-                std::string error;
-                ASSERT_TRUE(frames.addSpriteFramesWithFile(sheet + ".plist", &error)) << error;
-            }
+        ASSERT_NO_FATAL_FAILURE(testing_support::addStageSheets());
         engine::AudioEngine::reset();
         engine::AudioEngine::setBackend(&audio_);
         kavro::SoundManager::getInstance()->reset();

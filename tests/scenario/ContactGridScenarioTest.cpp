@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "engine/core/Director.h"
-#include "engine/render/SpriteFrameCache.h"
 #include "game/app/GameApplication.h"
 #include "game/app/GameConfig.h"
 #include "game/app/GameUtils.h"
@@ -14,14 +13,13 @@
 #include "game/app/KTimerManager.h"
 #include "game/app/KTween.h"
 #include "game/model/GameModel.h"
-#include "game/model/IntVal.h"
 #include "game/replay/ReplayFile.h"
 #include "game/replay/ReplayPlayer.h"
-#include "game/ui/LoadingScene.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectPool.h"
 #include "game/world/GameScene.h"
 #include "support/EngineFixture.h"
+#include "support/StagePlay.h"
 
 namespace {
 
@@ -40,28 +38,19 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         kavro::GameModel* m = kavro::GameModel::getInstance();
-        saved_ = {m->currentStage,   m->scoredStageCount, m->playMode,    m->isBossReplay, m->prerendered,
-                  m->firstPlayHints, m->normalScores,     m->finalScores, m->bossTimes,    m->stars};
+        saved_.save();
+        savedPrerendered_ = m->prerendered;
+        savedFirstPlayHints_ = m->firstPlayHints;
         std::string error;
         const std::string path = std::string(BRONTEL_TEST_SOURCE_DIR) + "/tests/replays/" + GetParam();
         ASSERT_TRUE(kavro::ReplayFile::load(path, replay_, error)) << error;
-        m->loadMapData();
-        ASSERT_EQ(m->getConfigState(), kavro::GameModel::ConfigState::OK) << m->getConfigMessage();
-        m->currentStage = replay_.stage - 1;
-        m->playMode = replay_.mode;
+        // A replay's store is empty.
+        ASSERT_NO_FATAL_FAILURE(testing_support::startFirstPlay(replay_.stage - 1, replay_.mode));
         m->isBossReplay = replay_.bossReplay;
-        // A fresh process warms up before its first stage, and a replay's store is empty.
+        // A fresh process warms up before its first stage.
         m->prerendered = false;
-        for (auto* list : {&m->normalScores, &m->finalScores, &m->bossTimes, &m->stars})
-            list->assign(kavro::GameModel::STAGE_COUNT, kavro::IntVal());
         m->score = 0;
-        engine::SpriteFrameCache& frames = engine::SpriteFrameCache::getInstance();
-        std::vector<std::string> sheets = {"common", "ui", "game_items"};
-        for (const std::string& s : kavro::LoadingScene::inGameSheets()) sheets.push_back(s);
-        for (const std::string& sheet : sheets) {
-            if (frames.isPlistLoaded(sheet + ".plist")) continue;
-            ASSERT_TRUE(frames.addSpriteFramesWithFile(sheet + ".plist")) << sheet;
-        }
+        ASSERT_NO_FATAL_FAILURE(testing_support::addStageSheets({"common", "ui", "game_items"}));
         kavro::GameUtils::SCREEN_W = 1080.f;
         kavro::GameUtils::SCREEN_H = 1920.f;
         GlobalVals::isDebug = false;
@@ -102,17 +91,10 @@ protected:
         kavro::GameObjectPool::getInstance()->clear();
         kcom::KTimerManager::getInstance()->clearAll();
         kavro::GameUtils::clear();
+        saved_.restore();
         kavro::GameModel* m = kavro::GameModel::getInstance();
-        m->currentStage = saved_.currentStage;
-        m->scoredStageCount = saved_.scoredStageCount;
-        m->playMode = saved_.playMode;
-        m->isBossReplay = saved_.isBossReplay;
-        m->prerendered = saved_.prerendered;
-        m->firstPlayHints = saved_.firstPlayHints;
-        m->normalScores = saved_.normalScores;
-        m->finalScores = saved_.finalScores;
-        m->bossTimes = saved_.bossTimes;
-        m->stars = saved_.stars;
+        m->prerendered = savedPrerendered_;
+        m->firstPlayHints = savedFirstPlayHints_;
         m->score = 0;
     }
 
@@ -167,19 +149,8 @@ protected:
     size_t visits_ = 0, contacts_ = 0, near_ = 0, mismatches_ = 0;
 
 private:
-    struct Saved {
-        int currentStage;
-        int scoredStageCount;
-        int playMode;
-        bool isBossReplay;
-        bool prerendered;
-        bool firstPlayHints;
-        std::vector<kavro::IntVal> normalScores;
-        std::vector<kavro::IntVal> finalScores;
-        std::vector<kavro::IntVal> bossTimes;
-        std::vector<kavro::IntVal> stars;
-    };
-    Saved saved_{};
+    testing_support::SavedPlayRecord saved_;
+    bool savedPrerendered_ = false, savedFirstPlayHints_ = false;
 };
 
 TEST_P(ContactGridReplayTest, TheGridFindsTheScansContactsInItsOrderAtEveryFrame) {

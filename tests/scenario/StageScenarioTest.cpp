@@ -10,19 +10,17 @@
 #include <vector>
 
 #include "engine/core/Director.h"
-#include "engine/render/SpriteFrameCache.h"
 #include "game/app/GameApplication.h"
 #include "game/app/KTween.h"
 #include "game/combat/Character.h"
 #include "game/model/GameModel.h"
-#include "game/model/IntVal.h"
 #include "game/pilot/AutoPilot.h"
 #include "game/pilot/StageReport.h"
 #include "game/stage/InGame.h"
 #include "game/ui/GameInfoCon.h"
-#include "game/ui/LoadingScene.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameScene.h"
+#include "support/StagePlay.h"
 #include "support/WorldFixture.h"
 
 namespace {
@@ -46,26 +44,11 @@ protected:
 
     void SetUp() override {
         srand48(1);
-        kavro::GameModel* m = kavro::GameModel::getInstance();
-        saved_ = {m->currentStage, m->scoredStageCount, m->playMode,  m->isBossReplay,
-                  m->normalScores, m->finalScores,      m->bossTimes, m->stars};
-        m->loadMapData();
-        ASSERT_EQ(m->getConfigState(), kavro::GameModel::ConfigState::OK) << m->getConfigMessage();
-        m->currentStage = stageOf();
-        m->scoredStageCount = 0;
-        m->playMode = modeOf();
-        m->isBossReplay = false;
+        saved_.save();
         // A mode never played before.
-        for (auto* list : {&m->normalScores, &m->finalScores, &m->bossTimes, &m->stars})
-            list->assign(kavro::GameModel::STAGE_COUNT, kavro::IntVal());
+        ASSERT_NO_FATAL_FAILURE(testing_support::startFirstPlay(stageOf(), modeOf()));
         kavro::KTween::getInstance()->removeAllTweens();
-        // The sheets the loading scene registers before a stage: frame sizes are hit boxes.
-        engine::SpriteFrameCache& frames = engine::SpriteFrameCache::getInstance();
-        for (const std::string& sheet : kavro::LoadingScene::inGameSheets())
-            if (!frames.isPlistLoaded(sheet + ".plist")) {
-                std::string error;
-                ASSERT_TRUE(frames.addSpriteFramesWithFile(sheet + ".plist", &error)) << error;
-            }
+        ASSERT_NO_FATAL_FAILURE(testing_support::addStageSheets());
         GameSceneFixture::SetUp();
         tweenHook_ = engine::Director::getInstance()->addFrameHook(kavro::GameApplication::updateTweens);
     }
@@ -75,15 +58,7 @@ protected:
         // The popups' tweens hold nodes of this scene; leaving a stage drops them as well.
         kavro::KTween::getInstance()->removeAllTweens();
         GameSceneFixture::TearDown();
-        kavro::GameModel* m = kavro::GameModel::getInstance();
-        m->currentStage = saved_.currentStage;
-        m->scoredStageCount = saved_.scoredStageCount;
-        m->playMode = saved_.playMode;
-        m->isBossReplay = saved_.isBossReplay;
-        m->normalScores = saved_.normalScores;
-        m->finalScores = saved_.finalScores;
-        m->bossTimes = saved_.bossTimes;
-        m->stars = saved_.stars;
+        saved_.restore();
     }
     GameScene* makeScene() override { return GameScene::create(); }
     InGame* run() const { return scene()->getStageRun(); }
@@ -118,17 +93,7 @@ protected:
     kavro::StageReport report_;
 
 private:
-    struct Saved {
-        int currentStage;
-        int scoredStageCount;
-        int playMode;
-        bool isBossReplay;
-        std::vector<kavro::IntVal> normalScores;
-        std::vector<kavro::IntVal> finalScores;
-        std::vector<kavro::IntVal> bossTimes;
-        std::vector<kavro::IntVal> stars;
-    };
-    Saved saved_{};
+    testing_support::SavedPlayRecord saved_;
     int tweenHook_ = -1;
     int pilotHook_ = -1;
 };
