@@ -17,11 +17,14 @@
 #include <functional>
 #include <thread>
 
+#include "support/ServerExchange.h"
+
 namespace {
 
 using engine::HttpClient;
 using engine::HttpRequest;
 using engine::HttpResponse;
+using testing_support::pumpUntil;
 
 std::string everyByteTwice() {
     std::string s;
@@ -146,17 +149,6 @@ protected:
             if (std::this_thread::get_id() != mainThread) ++offMainThread;
         };
         HttpClient::getInstance()->send(std::move(req));
-    }
-
-    // Runs frames until `done` or the deadline; the wait is bounded so a hang fails instead of blocking.
-    bool pumpUntil(const std::function<bool()>& done, double seconds = 5.0) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            engine::Director::getInstance()->mainLoop(1.f / 60.f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
     }
 
     // Waits, without running a frame, until the answer to the one request sent is queued for the main thread.

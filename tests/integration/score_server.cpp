@@ -21,7 +21,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,7 +31,6 @@
 #include <vector>
 
 #include "engine/backends/desktop/DesktopBackend.h"
-#include "engine/input/EventDispatcher.h"
 #include "engine/platform/KeyValueStore.h"
 #include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
@@ -41,8 +39,6 @@
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
 #include "game/app/GameUtils.h"
-#include "game/app/KTimerManager.h"
-#include "game/app/KTween.h"
 #include "game/model/ByteScramble.h"
 #include "game/model/IntVal.h"
 #include "game/model/KStringUtils.h"
@@ -50,12 +46,15 @@
 #include "game/ui/PopupManager.h"
 #include "game/ui/RankScene.h"
 #include "game/ui/ScoreView.h"
+#include "support/ServerExchange.h"
 
 namespace {
 
 using json = nlohmann::json;
 using kavro::GameModel;
 using kavro::RankScene;
+using testing_support::pumpUntil;
+using testing_support::resetForServerExchange;
 
 // A port nothing listens on: bound once by us, then released.
 int freePort() {
@@ -180,7 +179,7 @@ void registerSheets() {
 class ScoreServerExchange : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetAll();
+        resetForServerExchange();
         GameModel& m = *GameModel::getInstance();
         m.scoreServerAddress = host.address();
         m.playMode = 2;
@@ -194,32 +193,7 @@ protected:
         m.finalScores = kavro::IntVal::fromVector({100000, 90000, 80000, 75678, 0, 0, 0, 0, 0, 0, 0, 0});
         m.bossTimes = kavro::IntVal::fromVector({4000, 5000, 6000, 7000, 0, 0, 0, 0, 0, 0, 0, 0});
     }
-    void TearDown() override { resetAll(); }
-
-    static void resetAll() {
-        engine::HttpClient::getInstance()->shutdown();
-        engine::Director* d = engine::Director::getInstance();
-        d->reset();
-        d->getView()->setFrameSize(1080.f, 1920.f);
-        d->getView()->setDesignResolutionSize(1080.f, 1920.f, engine::ResolutionPolicy::SHOW_ALL);
-        engine::EventDispatcher::getInstance().removeAllEventListeners();
-        kcom::KTimerManager::getInstance()->clearAll();
-        kavro::KTween::getInstance()->removeAllTweens();
-        engine::KeyValueStore::getInstance().close();
-        GameModel::getInstance()->reset();
-        GameModel::getInstance()->screenSize = engine::Size(1080.f, 1920.f);
-    }
-
-    // Runs frames until `done` or the wall-clock deadline, so a hang fails instead of blocking.
-    static bool pumpUntil(const std::function<bool()>& done, double seconds = 5.0) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            engine::Director::getInstance()->mainLoop(1.f / 60.f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
+    void TearDown() override { resetForServerExchange(); }
 
     RankScene* openLeaderboard() {
         registerSheets();

@@ -2,25 +2,20 @@
 // server process, its report arrives, and the leaderboard the game then opens shows the player at the right rank.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
-#include <functional>
-#include <thread>
 
 #include "ServerHarness.h"
 #include "engine/core/Director.h"
-#include "engine/input/EventDispatcher.h"
 #include "engine/platform/HttpClient.h"
 #include "engine/platform/KeyValueStore.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/ui/Text.h"
-#include "game/app/KTimerManager.h"
-#include "game/app/KTween.h"
 #include "game/model/GameModel.h"
 #include "game/model/KStringUtils.h"
 #include "game/ui/KVerListView.h"
 #include "game/ui/RankScene.h"
 #include "game/ui/ScoreView.h"
+#include "support/ServerExchange.h"
 
 namespace {
 
@@ -28,29 +23,11 @@ using namespace server_test;
 using kavro::GameModel;
 using kavro::RankScene;
 
-void resetAll() {
-    engine::HttpClient::getInstance()->shutdown();
-    engine::Director* d = engine::Director::getInstance();
-    d->reset();
-    d->getView()->setFrameSize(1080.f, 1920.f);
-    d->getView()->setDesignResolutionSize(1080.f, 1920.f, engine::ResolutionPolicy::SHOW_ALL);
-    engine::EventDispatcher::getInstance().removeAllEventListeners();
-    kcom::KTimerManager::getInstance()->clearAll();
-    kavro::KTween::getInstance()->removeAllTweens();
-    engine::KeyValueStore::getInstance().close();
-    GameModel::getInstance()->reset();
-    GameModel::getInstance()->screenSize = engine::Size(1080.f, 1920.f);
-}
+using testing_support::pumpUntil;
+using testing_support::resetForServerExchange;
 
-bool pumpUntil(const std::function<bool()>& done, double seconds = 10.0) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        engine::Director::getInstance()->mainLoop(1.f / 60.f);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+// The answers come from a server process of its own: longer waits than against an in-process stub.
+constexpr double kWaitSeconds = 10.0;
 
 // Runs a command and returns what it printed, with its exit status.
 std::string run(const std::string& command, int& status) {
@@ -66,12 +43,12 @@ std::string run(const std::string& command, int& status) {
 
 class GameAgainstServer : public ::testing::Test {
 protected:
-    void SetUp() override { resetAll(); }
+    void SetUp() override { resetForServerExchange(); }
     void TearDown() override {
         engine::Director::getInstance()->reset();
         for (const char* sheet : {"common.plist", "ui.plist"})
             engine::SpriteFrameCache::getInstance().removeSpriteFramesFromFile(sheet);
-        resetAll();
+        resetForServerExchange();
     }
 };
 
@@ -122,7 +99,7 @@ TEST_F(GameAgainstServer, AWonStageReachesTheLeaderboardAtItsRank) {
         // The run ended before the reply: the report waits in the saved data and goes with the next exchange.
         ASSERT_EQ(model.pendingScoreReports().size(), 1u) << out;
         model.sendPendingScoreReports();
-        ASSERT_TRUE(pumpUntil([] { return engine::HttpClient::getInstance()->pendingRequests() == 0; }));
+        ASSERT_TRUE(pumpUntil([] { return engine::HttpClient::getInstance()->pendingRequests() == 0; }, kWaitSeconds));
         ASSERT_TRUE(store->playerRow(model.getUserId(), 0, 0, row, found, error)) << error;
     }
     ASSERT_TRUE(found) << "the report never reached the server";
@@ -132,7 +109,7 @@ TEST_F(GameAgainstServer, AWonStageReachesTheLeaderboardAtItsRank) {
         // takes the same best once more, and its answer lets the game forget it.
         model.sendPendingScoreReports();
         // Until the reply has been handled on the main thread, not just received.
-        pumpUntil([&model] { return model.pendingScoreReports().empty(); });
+        pumpUntil([&model] { return model.pendingScoreReports().empty(); }, kWaitSeconds);
     }
     EXPECT_TRUE(model.pendingScoreReports().empty()) << "an acknowledged report is not kept";
 
@@ -145,7 +122,7 @@ TEST_F(GameAgainstServer, AWonStageReachesTheLeaderboardAtItsRank) {
         kavro::KVerListView* list = scene->getScoreView(RankScene::ALL_TIME)->getListView();
         return list ? list->getItemCount() : 0;
     };
-    ASSERT_TRUE(pumpUntil([&] { return shown() == 4; })) << shown();
+    ASSERT_TRUE(pumpUntil([&] { return shown() == 4; }, kWaitSeconds)) << shown();
     EXPECT_EQ(scene->getRankText()->getString(), "2");
     EXPECT_EQ(scene->getScoreText()->getString(), kcom::KStringUtils::getNumInFormat(model.bestScore.getVal(), ' '));
 }
