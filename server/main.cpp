@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <cstdio>
@@ -102,6 +103,13 @@ int main(int argc, char** argv) {
     http.set_read_timeout(10);
     http.set_write_timeout(10);
     service.install(http);
+    // The library listens with a queue of 5 connections: players who connect while the server is busy past that
+    // are dropped, wait out a SYN retry (1 s, then 3 s) and often fail. The socket is kept to listen again below.
+    int listenSocket = -1;
+    http.set_socket_options([&listenSocket](int sock) {
+        httplib::default_socket_options(sock);
+        listenSocket = sock;
+    });
 
     int port = opt.port;
     if (port == 0)
@@ -112,6 +120,9 @@ int main(int argc, char** argv) {
         engine::Log::error("cannot listen on %s:%d", opt.host.c_str(), opt.port);
         return 1;
     }
+    // Listening again on a listening socket only changes its queue; the system caps it at its own limit.
+    if (listenSocket < 0 || ::listen(listenSocket, SOMAXCONN) != 0)
+        engine::Log::warning("the queue of waiting connections stays at the library's 5");
     const std::string host = opt.host.find(':') != std::string::npos ? "[" + opt.host + "]" : opt.host;
     const std::string address = "http://" + host + ":" + std::to_string(port);
     if (!opt.addressFile.empty() && !writeAddressFile(opt.addressFile, address, error)) {

@@ -1,7 +1,12 @@
 // The server over HTTP against the store the run names (BRONTEL_TEST_STORE): reports and boards, every kind of
-// bad request, the rate limit, and a kill -9 of brontel-server in the middle of a stream of reports.
+// bad request, the rate limit, a burst of connections, and a kill -9 of brontel-server in the middle of a stream
+// of reports.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <map>
@@ -239,6 +244,70 @@ TEST_F(ServerStore, RequestsArePacedPerClientAddress) {
     }
     EXPECT_EQ(statuses, (std::vector<int>{200, 200, 200, 429, 429}));
     EXPECT_EQ(board(p, 0, 0)["highcores"][0]["score"], 102) << "the refused ones were not stored";
+}
+
+// Players who connect at the same moment while brontel-server is too busy to accept (here: stopped). The system
+// must hold every connection for it: one it drops waits out a SYN retry (1 s, then 3 s) and the game's request
+// fails. Once the server runs again, each is answered.
+TEST(ServerBurst, ConnectionsMadeWhileTheServerIsBusyAreHeldAndAnswered) {
+    const StorePlace place = freshStorePlace();
+    ServerProcess server;
+    std::string error;
+    ASSERT_TRUE(server.start(place, error)) << error;
+
+    constexpr int CONNECTIONS = 64;
+    struct Sockets {
+        std::vector<int> fds;
+        ~Sockets() {
+            for (int fd : fds) close(fd);
+        }
+    } sockets;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(server.port()));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(kill(server.pid(), SIGSTOP), 0);
+    for (int i = 0; i < CONNECTIONS; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ASSERT_GE(fd, 0);
+        sockets.fds.push_back(fd);
+        connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);  // in progress
+    }
+    // Loopback handshakes complete at once; well before the first SYN retry.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int held = 0;
+    for (int fd : sockets.fds) {
+        pollfd p{fd, POLLOUT, 0};
+        int soError = -1;
+        socklen_t len = sizeof soError;
+        if (poll(&p, 1, 0) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) == 0 && soError == 0) ++held;
+    }
+    ASSERT_EQ(kill(server.pid(), SIGCONT), 0);
+    EXPECT_EQ(held, CONNECTIONS) << "connections the system held for the busy server";
+
+    const std::string body = bodyOf(boardMessage(Player{3, 0x3, "Burst"}, 0, 0));
+    const std::string request =
+        "POST /high_score.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+        std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    int answered = 0;
+    for (int fd : sockets.fds) {
+        pollfd p{fd, POLLOUT, 0};
+        if (poll(&p, 1, 5000) != 1 ||
+            send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+            continue;
+        std::string reply;
+        char buf[4096];
+        for (;;) {
+            pollfd in{fd, POLLIN, 0};
+            if (poll(&in, 1, 10000) != 1) break;
+            const ssize_t n = recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            reply.append(buf, static_cast<size_t>(n));
+        }
+        if (reply.rfind("HTTP/1.1 200", 0) == 0 && reply.find("\"highcores\"") != std::string::npos) ++answered;
+    }
+    EXPECT_EQ(answered, CONNECTIONS);
 }
 
 // A stream of reports from a few clients; brontel-server dies by SIGKILL in the middle of it. Every report it
