@@ -302,7 +302,9 @@ void GameModel::saveScore(ScoreCallback callback) {
 }
 
 void GameModel::loadAndroidHighScore(ScoreCallback callback) {
-    // Kept reports go first, so that the board asked for next can hold them.
+    // Kept reports go out with every exchange. They go first but do not hold the board back (another lane, so
+    // a hanging report cannot keep the board from showing): the board may still come back without them, and
+    // the next one has them.
     sendPendingScoreReports();
     sendScoreRequest(*this, HIGH_SCORE_PATH, HIGH_SCORE_TAG, LEADERBOARD_LANE, highScoreMessage(), std::string(),
                      std::move(callback));
