@@ -1,5 +1,7 @@
 #include "app/GameFingerPlaces.h"
 
+#include <algorithm>
+
 #include "engine/backends/desktop/VirtualFinger.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/ui/Button.h"
@@ -12,6 +14,9 @@
 namespace kavro {
 
 namespace {
+
+// How far from a slot's edge the finger goes down when it steers around the slot.
+constexpr float OFF_A_SLOT = 8.f;
 
 // The plane while the player may steer it: not before the stage made it, not in a pause, not in the fly-out.
 Character* steerablePlane(GameScene* scene) {
@@ -40,6 +45,23 @@ bool GameFingerPlaces::restPoint(engine::Vec2& at) {
     // Below the plane, where a thumb would be: the plane asks for the finger's x, so it does not jump.
     const engine::Vec2 p = plane->getParent()->convertToWorldSpace(plane->getPosition());
     at = engine::Vec2(p.x, p.y - plane->getContentSize().height * plane->getScaleY());
+    // The lower item slot lies there too. A slot holding an item takes the touch, so steering after a lift would
+    // choose the item and leave the game slow: go around it, the plane reads only the finger's x.
+    if (!plane->inventory) return true;
+    const auto& slots = plane->inventory->getSlots();
+    for (size_t pass = 0; pass < slots.size(); ++pass) {
+        const engine::ui::Button* taker = nullptr;
+        for (const InventorySlot* slot : slots) {
+            const engine::ui::Button* button = slot ? slot->getButton() : nullptr;
+            if (button && button->isTouchEnabled() && button->isEnabled() && button->isTouchable(at)) taker = button;
+        }
+        if (!taker) break;
+        const engine::Size& s = taker->getContentSize();
+        const engine::Vec2 a = taker->convertToWorldSpace(engine::Vec2());
+        const engine::Vec2 b = taker->convertToWorldSpace(engine::Vec2(s.width, s.height));
+        const float below = std::min(a.y, b.y) - OFF_A_SLOT;
+        at.y = below >= 0.f ? below : std::max(a.y, b.y) + OFF_A_SLOT;
+    }
     return true;
 }
 
