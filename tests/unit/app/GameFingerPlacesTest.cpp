@@ -15,6 +15,7 @@
 #include "game/items/GameItem.h"
 #include "game/items/Inventory.h"
 #include "game/world/GameScene.h"
+#include "support/CountingItem.h"
 #include "support/WorldFixture.h"
 
 namespace {
@@ -26,19 +27,7 @@ using kavro::Character;
 constexpr float W = 1080.f;
 constexpr float H = 1920.f;
 
-// An item that only counts its uses.
-class CountingItem : public kavro::GameItem {
-public:
-    static CountingItem* create() {
-        CountingItem* item = engine::initAndAutorelease(new CountingItem());
-        kavro::KItemData* data = kavro::KItemData::create();
-        data->icon = "items/item_bullet_1.png";
-        item->initData(data);
-        return item;
-    }
-    void perform() override { ++uses; }
-    int uses = 0;
-};
+using testing_support::CountingItem;
 
 class GameFingerPlacesTest : public testing_support::GameSceneFixture {
 protected:

@@ -24,6 +24,7 @@
 #include "game/world/GameScene.h"
 #include "game/world/JetEngine.h"
 #include "game/world/StageServices.h"
+#include "support/CountingItem.h"
 #include "support/WorldFixture.h"
 
 namespace {
@@ -62,19 +63,7 @@ public:
     int losePopups = 0;
 };
 
-// An item that only counts its uses.
-class CountingItem : public kavro::GameItem {
-public:
-    static CountingItem* create() {
-        CountingItem* item = engine::initAndAutorelease(new CountingItem());
-        kavro::KItemData* data = kavro::KItemData::create();
-        data->icon = "items/item_bullet_1.png";
-        item->initData(data);
-        return item;
-    }
-    void perform() override { ++uses; }
-    int uses = 0;
-};
+using testing_support::CountingItem;
 
 class CharacterTest : public testing_support::GameSceneFixture {
 protected:
