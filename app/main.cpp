@@ -101,6 +101,12 @@ int main(int argc, char** argv) {
         engine::Log::info("assets from %s", searched.c_str());
     }
 
+    // Before the run, not after it: a stage played for minutes should not end in a file that cannot be written.
+    if (!opt.record.empty() && !kavro::ReplayFile::canReplace(opt.record, error)) {
+        engine::Log::error("--record: %s", error.c_str());
+        return 2;
+    }
+
     // A replay is checked before anything starts: one line and exit 2 for a file that cannot be played here.
     std::unique_ptr<kavro::ReplayPlayer> player;
     if (!opt.replay.empty()) {

@@ -1,6 +1,7 @@
 #include "game/replay/ReplayFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -331,7 +332,16 @@ bool ReplayFile::load(const std::string& path, Replay& out, std::string& error) 
     return true;
 }
 
+bool ReplayFile::canReplace(const std::string& path, std::string& error) {
+    struct stat st {};
+    // A link counts as what it names: --record through a link to /dev/null means the device.
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
+    error = "cannot write '" + path + "': " + (S_ISDIR(st.st_mode) ? "it is a directory" : "it is not a regular file");
+    return false;
+}
+
 bool ReplayFile::save(const std::string& path, const Replay& replay, std::string& error) {
+    if (!canReplace(path, error)) return false;
     const std::vector<uint8_t> bytes = encode(replay);
     const std::string temp = path + ".part";
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

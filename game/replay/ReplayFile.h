@@ -72,6 +72,9 @@ public:
     static bool load(const std::string& path, Replay& out, std::string& error);
     // Written beside the target, flushed to disk, then renamed over it: a reader never sees half a file.
     static bool save(const std::string& path, const Replay& replay, std::string& error);
+    // False with one line when `path` is there and not a regular file: the rename would put the replay in place
+    // of a pipe, a device or (as root) /dev/null itself.
+    static bool canReplace(const std::string& path, std::string& error);
 };
 
 }  // namespace kavro

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -64,6 +65,26 @@ TEST(OutsideFiles, ATouchScriptThatIsNoFileIsRefusedWithItsName) {
         EXPECT_EQ(r.exitCode, 1) << r.err;
         EXPECT_NE(r.err.find("touches.txt"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    }
+}
+
+// Refused before the stage is played, so nobody plays a run the file cannot take, and left as it was.
+TEST(OutsideFiles, AReplayTargetThatIsNoFileIsRefusedBeforeTheRun) {
+    for (const BadFile& c : kBadFiles) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = scratchDir("bad_record");
+        const std::string target = dir + "/run.rpl";
+        c.make(target);
+        const auto before = std::filesystem::symlink_status(target).type();
+        const app_it::RunResult r = runBrontel({"--headless", "--stage", "1", "--autoplay", "--seed", "1", "--record",
+                                                target, "--data-dir", dir + "/data"},
+                                               dir, {}, 60);
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find(target), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_EQ(std::filesystem::symlink_status(target).type(), before);
     }
 }
 

@@ -130,6 +130,34 @@ TEST(ReplayFileTest, SaveReplacesTheFileWholeAndLeavesNothingBeside) {
     EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
 }
 
+// The target comes from the command line too: a save puts a file in place of a file, never of a pipe, a device
+// or a folder (as root, renaming over /dev/null would replace the device).
+TEST(ReplayFileTest, SaveReplacesOnlyARegularFile) {
+    const std::string dir = std::string(BRONTEL_TEST_BINARY_DIR) + "/replay_save_target_" + std::to_string(::getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const struct {
+        const char* name;
+        const char* says;
+    } cases[] = {{"pipe", "not a regular file"}, {"device", "not a regular file"}, {"folder", "it is a directory"}};
+    ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/null", dir + "/device");
+    std::filesystem::create_directories(dir + "/folder");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/" + c.name;
+        const auto before = std::filesystem::symlink_status(path).type();
+        std::string error;
+        EXPECT_FALSE(ReplayFile::save(path, sample(), error));
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_EQ(std::filesystem::symlink_status(path).type(), before) << "the target was replaced";
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 3)
+        << "something was left beside the targets";
+    std::filesystem::remove_all(dir);
+}
+
 TEST(ReplayFileTest, EveryTruncationAndEveryFlippedByteIsRefused) {
     const std::vector<uint8_t> bytes = ReplayFile::encode(sample());
     std::string error;
