@@ -35,7 +35,8 @@ protected:
         host_.setLogging(false);
         engine::Device::setHostBridge(&host_);
         app_ = std::make_unique<GameApplication>();
-        app_->setStartStage(1, 1);
+        // Stage 2: stage 1's teaching messages slow the game down by themselves, whatever the keys do.
+        app_->setStartStage(2, 1);
         ASSERT_TRUE(app_->applicationDidFinishLaunching());
         // Until the stage has made the plane and it takes touches.
         ASSERT_TRUE(pumpUntil([] {
