@@ -32,7 +32,9 @@ double frameMs(int n, bool grid) {
     const int hook = d->addFrameHook([&bodies](float) {
         for (GameObject* b : bodies) b->setRotation(b->getRotation() + 0.5f);
     });
-    const int frames = std::max(3, 20000 / n);
+    // Enough frames that one slow frame (the machine's, not ours) does not decide the grid's figure; the scan's
+    // frames are long enough as they are.
+    const int frames = std::max(grid ? 60 : 3, 20000 / n);
     std::vector<double> runs;
     for (int r = 0; r < 3; ++r) {
         const auto t0 = std::chrono::steady_clock::now();
