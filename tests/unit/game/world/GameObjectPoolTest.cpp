@@ -94,6 +94,9 @@ TEST_F(GameObjectPoolTest, ARemovedBulletComesBackOnTopWithItsDefaults) {
     EXPECT_EQ(pool()->get(GameObjectPool::BULLET), second);
     EXPECT_EQ(pool()->stats().bulletsMade, 2u);
     EXPECT_EQ(pool()->stats().bulletsReused, 2u);
+    // Both handed out again: back to the pool, so that its clear lets go of them.
+    pool()->releaseToPool(first);
+    pool()->releaseToPool(second);
 }
 
 TEST_F(GameObjectPoolTest, AFreeEffectStillOnShowIsDetachedNextFrameAndANewOneMade) {
@@ -117,6 +120,8 @@ TEST_F(GameObjectPoolTest, AFreeEffectStillOnShowIsDetachedNextFrameAndANewOneMa
     EXPECT_EQ(fx->getParent(), nullptr);
     EXPECT_TRUE(pool()->detachQueue.empty());
     owner->onEnter();
+    // Back to the pool as a finished effect goes, so the pool's clear lets go of it.
+    pool()->releaseToPool(fresh);
 }
 
 TEST_F(GameObjectPoolTest, EnemiesComeBackLastStoredFirstAndOnlyForStageKinds) {
