@@ -37,6 +37,25 @@ void main() {
     return source;
 }
 
+ShaderProgram* ShaderProgram::getUntinted() {
+    // Never freed, like the default program.
+    static ShaderProgram* instance = [] {
+        auto* p = new ShaderProgram();
+        p->vertexSource_ = standardVertexSource();
+        p->fragmentSource_ = R"(#version 100
+precision mediump float;
+varying vec2 v_texCoord;
+uniform sampler2D u_texture;
+void main() {
+    gl_FragColor = texture2D(u_texture, v_texCoord);
+}
+)";
+        p->name_ = "untinted";
+        return p;
+    }();
+    return instance;
+}
+
 ShaderProgram* ShaderProgram::createWithSource(const std::string& vertexSource, const std::string& fragmentSource,
                                                const std::string& name) {
     auto* p = new ShaderProgram();

@@ -20,6 +20,9 @@ public:
                                            const std::string& name = "");
     // The standard textured, vertex-coloured sprite program (shared instance).
     static ShaderProgram* getDefault();
+    // What a renderer may draw the default program's batches with when every vertex is opaque white: the
+    // texture alone, without the vertex colour's multiply per pixel (shared instance).
+    static ShaderProgram* getUntinted();
     static const std::string& standardVertexSource();
     static const std::string& standardFragmentSource();
 

@@ -288,15 +288,23 @@ void GLRenderer::drawTriangles(Texture* texture, ShaderProgram* program, BlendFu
     if (!program) program = ShaderProgram::getDefault();
     // Opaque texels at full vertex alpha come out the same blended or not: the ground tiles, which cover the
     // screen, then skip reading back every pixel behind them. Other programs may make their own alpha.
-    bool opaque = texture && texture->isOpaque() && program == ShaderProgram::getDefault() &&
-                  blend.dst == BlendFunc::ONE_MINUS_SRC_ALPHA &&
+    const bool standard = program == ShaderProgram::getDefault();
+    bool opaque = standard && texture && texture->isOpaque() && blend.dst == BlendFunc::ONE_MINUS_SRC_ALPHA &&
                   (blend.src == BlendFunc::SRC_ALPHA || blend.src == BlendFunc::ONE);
-    for (uint32_t i = 0; opaque && i < vertexCount; ++i) opaque = vertices[i].a == 255;
+    // Vertices of opaque white leave the texel as it is: the batch can skip the colour's multiply per pixel,
+    // which is most of what is left to save when sprites are large.
+    bool white = standard;
+    for (uint32_t i = 0; (opaque || white) && i < vertexCount; ++i) {
+        const Vertex& v = vertices[i];
+        opaque = opaque && v.a == 255;
+        white = white && (v.r & v.g & v.b & v.a) == 255;
+    }
     if (batchKind_ != Kind::TRIANGLES || texture != batchTexture_ || program != batchProgram_ || blend != batchBlend_ ||
         vertices_.size() + vertexCount > kMaxBatchVertices)
         flush();
     // One draw per texture still: a batch is opaque only while all of it is.
     batchOpaque_ = (batchKind_ == Kind::NONE || batchOpaque_) && opaque;
+    batchWhite_ = (batchKind_ == Kind::NONE || batchWhite_) && white;
     batchKind_ = Kind::TRIANGLES;
     batchTexture_ = texture;
     batchProgram_ = program;
@@ -465,6 +473,8 @@ void GLRenderer::flush() {
     }
     if (ready_ && frameOpen_) {
         ShaderProgram* program = batchProgram_ ? batchProgram_ : ShaderProgram::getDefault();
+        if (batchKind_ == Kind::TRIANGLES && batchWhite_ && program == ShaderProgram::getDefault())
+            program = ShaderProgram::getUntinted();
         if (!prepareProgram(program)) prepareProgram(ShaderProgram::getDefault());
         uint32_t tex = textureHandle(batchKind_ == Kind::LINES ? nullptr : batchTexture_);
         if (boundTexture_ != tex) {

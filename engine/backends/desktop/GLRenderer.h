@@ -85,6 +85,7 @@ private:
     ShaderProgram* batchProgram_ = nullptr;
     BlendFunc batchBlend_;
     bool batchOpaque_ = false;  // every texel and vertex of the batch at full alpha: blending changes nothing
+    bool batchWhite_ = false;   // the default program and every vertex opaque white: the colour changes nothing
     bool blendOn_ = true;
 
     std::vector<Rect> scissors_;  // design space, each already clipped by its parent
