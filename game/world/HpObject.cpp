@@ -105,7 +105,9 @@ void HpObject::update(float dt) {
         }
     }
     float share = barFadeTime > 0.f ? barFadeLeft / barFadeTime : 0.f;
-    hpBar->setOpacity(static_cast<uint8_t>(static_cast<int>(255.f * share)));
+    // Set only when it changes: most bars sit hidden at 0 for most frames, and each set walks the bar's colours.
+    const auto alpha = static_cast<uint8_t>(static_cast<int>(255.f * share));
+    if (hpBar->getOpacity() != alpha) hpBar->setOpacity(alpha);
 }
 
 }  // namespace kavro
