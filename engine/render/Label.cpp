@@ -146,11 +146,23 @@ private:
     std::map<std::pair<TTF_Font*, bool>, std::unique_ptr<GlyphAtlas>> atlases_;
 };
 
+// The width a line takes as the glyphs are placed: pens advancing by whole pixels from the leftmost ink, and
+// never less than SDL_ttf's own measure. A build of SDL_ttf that shapes or kerns the line can measure it
+// narrower than the glyphs placed one by one, which cut off the line's last glyph.
 int textWidth(TTF_Font* font, const std::string& text) {
     if (text.empty()) return 0;
     int w = 0, h = 0;
-    if (TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0) return 0;
-    return w;
+    if (TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0) w = 0;
+    int pen = 0, minInk = 0, maxInk = 0;
+    for (size_t i = 0; i < text.size();) {
+        const uint32_t cp = utf8::decode(text, i);
+        int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+        if (TTF_GlyphMetrics32(font, cp, &minx, &maxx, &miny, &maxy, &advance) != 0) continue;
+        minInk = std::min(minInk, pen + minx);
+        if (maxx > minx) maxInk = std::max(maxInk, pen + maxx);
+        pen += advance;
+    }
+    return std::max(w, std::max(pen, maxInk) - minInk);
 }
 
 // Indices for as many quads as one batch holds, shared by every label.

@@ -116,6 +116,22 @@ TEST_F(LabelLayout, AtlasHoldsTheInkUnderEveryQuad) {
     EXPECT_NE(bigger->getTexture(), atlas);
 }
 
+// The box is as wide as the glyphs placed one by one: however the font library measures the line (shaped or
+// kerned, as some builds of it do), no glyph loses its ink at the box's edge.
+TEST_F(LabelLayout, TheBoxHoldsTheInkOfEveryGlyph) {
+    for (const char* text : {"Total of all stages", "AVAVAV", "WAVE To", "LT Yo", "f", "1 430"}) {
+        for (float size : {20.f, 34.f, 61.f}) {
+            Label* l = Label::create(text, "", size);
+            l->updateContent();
+            for (const Label::GlyphQuad& q : l->getGlyphQuads()) {
+                // The quad's box has a pixel of margin on each side; the ink lies inside it.
+                EXPECT_LE(q.clipX0, 1) << text << " at " << size << ": " << static_cast<char>(q.codepoint);
+                EXPECT_GE(q.clipX1, q.boxW - 1) << text << " at " << size << ": " << static_cast<char>(q.codepoint);
+            }
+        }
+    }
+}
+
 TEST_F(LabelLayout, MissingFontGivesOneErrorLineAndAnEmptyLabel) {
     testing::internal::CaptureStderr();
     Label* l = Label::create("hello", "no-such-font-anywhere.ttf", 30.f);
