@@ -184,8 +184,12 @@ function percentile(sorted, p) { return sorted[Math.min(sorted.length - 1, Math.
     check('a tap on PLAY starts stage 1', !!entered, stageScene);
     if (!entered) throw new Error('no stage');
 
-    // 4. The stage plays (the pilot's touches); its frames are timed.
-    await sleep(8000);
+    // 4. The stage plays (the pilot's touches); its frames are timed. It plays in a window of half the size,
+    // a quarter of the pixels for the software GPU to fill (the game follows the resize as a phone turning
+    // would), and the result is shown at full size again.
+    view = { width: W / 2, height: H / 2 };
+    await page.setViewport({ ...view, hasTouch: true, isMobile: true });
+    await sleep(3000);
     await page.evaluate(timeFrames);
     const gaps = await page.evaluate(() => new Promise((resolve) => {
       const out = [];
@@ -229,6 +233,8 @@ function percentile(sorted, p) { return sorted[Math.min(sorted.length - 1, Math.
     t0 = Date.now();
     const flushedBefore = await page.evaluate(() => Module.brontelSaves.flushed);
     const result = await con.waitFor((l) => l.startsWith('result: '), 400000);
+    view = { width: W, height: H };
+    await page.setViewport({ ...view, hasTouch: true, isMobile: true });
     check('stage 1 ends with a result', !!result, `${result || con.lines.slice(-4).join(' | ')}; ` +
           `${((Date.now() - t0) / 1000).toFixed(0)} s more`);
     if (!result) throw new Error('no result');
