@@ -263,6 +263,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plistPath, Tex
     for (const ParsedFrame& pf : frames) {
         SpriteFrame* f = SpriteFrame::create(tex.get(), pf.rect, pf.rotated, pf.offset, pf.original);
         frames_[pf.name] = f;
+        ++generation_;
         names.push_back(pf.name);
         for (const std::string& alias : pf.aliases) {
             frames_[alias] = f;
@@ -282,6 +283,7 @@ bool SpriteFrameCache::addSpriteFramesFromString(const std::string& plistXml, Te
     for (const ParsedFrame& pf : frames) {
         SpriteFrame* f = SpriteFrame::create(texture, pf.rect, pf.rotated, pf.offset, pf.original);
         frames_[pf.name] = f;
+        ++generation_;
         names.push_back(pf.name);
         for (const std::string& alias : pf.aliases) {
             frames_[alias] = f;
@@ -292,7 +294,9 @@ bool SpriteFrameCache::addSpriteFramesFromString(const std::string& plistXml, Te
 }
 
 void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& name) {
-    if (frame) frames_[name] = frame;
+    if (!frame) return;
+    frames_[name] = frame;
+    ++generation_;
 }
 
 SpriteFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name) const {
@@ -306,18 +310,20 @@ std::vector<std::string> SpriteFrameCache::frameNamesOf(const std::string& plist
 }
 
 void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) {
-    frames_.erase(name);
+    if (frames_.erase(name)) ++generation_;
 }
 
 void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& plistPath) {
     auto it = plists_.find(plistPath);
     if (it == plists_.end()) return;
     for (const std::string& name : it->second) frames_.erase(name);
+    ++generation_;
     plists_.erase(it);
 }
 
 void SpriteFrameCache::removeAll() {
     frames_.clear();
+    ++generation_;
     plists_.clear();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -36,10 +37,13 @@ public:
     void removeSpriteFramesFromFile(const std::string& plistPath);
     void removeAll();
     size_t size() const { return frames_.size(); }
+    // Moves on whenever a frame is added or removed: whoever keeps frames it looked up by name looks again.
+    uint64_t generation() const { return generation_; }
 
 private:
     SpriteFrameCache() = default;
     std::unordered_map<std::string, RefPtr<SpriteFrame>> frames_;
+    uint64_t generation_ = 0;
     std::unordered_map<std::string, std::vector<std::string>> plists_;
 };
 

@@ -1,6 +1,7 @@
 #include "game/world/BaseEffect.h"
 
 #include "engine/render/Sprite.h"
+#include "engine/render/SpriteFrameCache.h"
 #include "game/app/GameUtils.h"
 
 namespace kavro {
@@ -62,10 +63,26 @@ void BaseEffect::destroy() {
 }
 
 void BaseEffect::showFrame(int32_t k) {
-    frameName_.assign(framePrefix);
-    frameName_ += std::to_string(k);
-    frameName_ += frameSuffix;
-    effectSprite->setSpriteFrame(frameName_);
+    if (k < 0) return;
+    engine::SpriteFrameCache& cache = engine::SpriteFrameCache::getInstance();
+    if (framesGeneration_ != cache.generation() || framesPrefix_ != framePrefix || framesSuffix_ != frameSuffix) {
+        framesGeneration_ = cache.generation();
+        framesPrefix_ = framePrefix;
+        framesSuffix_ = frameSuffix;
+        for (ShownFrame& f : frames_) f = ShownFrame{};
+    }
+    const auto i = static_cast<size_t>(k);
+    if (i >= frames_.size()) frames_.resize(i + 1);
+    ShownFrame& shown = frames_[i];
+    if (!shown.looked) {
+        frameName_.assign(framePrefix);
+        frameName_ += std::to_string(k);
+        frameName_ += frameSuffix;
+        shown.frame = cache.getSpriteFrameByName(frameName_);
+        shown.looked = true;
+    }
+    // A number past the last frame shows nothing new, as a name the cache does not know.
+    if (shown.frame) effectSprite->setSpriteFrame(shown.frame.get());
 }
 
 void BaseEffect::initTexture(std::string_view prefix, char frames, float size, std::string_view suffix) {

@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "engine/core/Ref.h"
+#include "engine/render/SpriteFrame.h"
 #include "game/world/KEffectType.h"
 #include "game/world/PathObject.h"
 
@@ -59,7 +62,17 @@ protected:
     void uncount();
 
     engine::Sprite* effectSprite = nullptr;
-    std::string frameName_;  // reused for every frame shown
+    std::string frameName_;  // reused for every frame looked up
+
+    // The frames shown so far, by number, each looked up by name once: an effect handed out again for the same
+    // animation (the pool's) looks up none. Dropped when the prefix or suffix changes or the frame cache does.
+    struct ShownFrame {
+        bool looked = false;
+        engine::RefPtr<engine::SpriteFrame> frame;
+    };
+    std::vector<ShownFrame> frames_;
+    std::string framesPrefix_, framesSuffix_;
+    uint64_t framesGeneration_ = 0;
 };
 
 }  // namespace kavro

@@ -282,6 +282,25 @@ TEST_F(BaseEffectTest, ALongFrameStillAdvancesOnlyOneFrame) {
               engine::SpriteFrameCache::getInstance().getSpriteFrameByName("effects/explode_0/normal_explode_1.png"));
 }
 
+// An effect keeps the frames it has shown, but they stay the frame cache's: one replaced there (a sheet loaded
+// again) is the one shown the next time round.
+TEST_F(BaseEffectTest, AFrameReplacedInTheCacheIsShownTheNextTimeRound) {
+    engine::RefPtr<BaseEffect> fx(make(kavro::NORMAL_EXPLODE));
+    fx->loop = true;
+    ASSERT_GT(fx->frameCount, 3);
+    ASSERT_GT(stepUntil([fx] { return fx->currentFrame == fx->frameCount - 1; }, 600, DT), 0);
+    ASSERT_GT(stepUntil([fx] { return fx->currentFrame == 1; }, 600, DT), 0) << "round again";
+    engine::SpriteFrameCache& cache = engine::SpriteFrameCache::getInstance();
+    const std::string name = fx->framePrefix + "3" + fx->frameSuffix;
+    engine::RefPtr<engine::SpriteFrame> old(cache.getSpriteFrameByName(name));
+    ASSERT_NE(old.get(), nullptr);
+    engine::SpriteFrame* fresh = engine::SpriteFrame::create(old->getTexture(), old->getRect());
+    cache.addSpriteFrame(fresh, name);
+    ASSERT_GT(stepUntil([fx] { return fx->currentFrame == 4; }, 600, DT), 0);
+    EXPECT_EQ(fx->getEffectSprite()->getSpriteFrame(), fresh);
+    fx->destroy();
+}
+
 TEST_F(BaseEffectTest, FlameLoopsUntilItsOwnerGoes) {
     engine::Node* owner = add(engine::Node::create());
     BaseEffect* flame = make(kavro::MISSILE_TAIL, 40.f);
