@@ -47,42 +47,50 @@ Scheduler* Node::scheduler() const {
 void Node::setPosition(const Vec2& p) {
     position_ = p;
     transformDirty_ = true;
+    onTransformChanged();
 }
 
 void Node::setRotation(float degrees) {
     rotation_ = degrees;
     transformDirty_ = true;
+    onTransformChanged();
 }
 
 void Node::setScale(float s) {
     scaleX_ = scaleY_ = s;
     transformDirty_ = true;
+    onTransformChanged();
 }
 
 void Node::setScale(float sx, float sy) {
     scaleX_ = sx;
     scaleY_ = sy;
     transformDirty_ = true;
+    onTransformChanged();
 }
 
 void Node::setScaleX(float sx) {
     scaleX_ = sx;
     transformDirty_ = true;
+    onTransformChanged();
 }
 
 void Node::setScaleY(float sy) {
     scaleY_ = sy;
     transformDirty_ = true;
+    onTransformChanged();
 }
 
 void Node::setAnchorPoint(const Vec2& anchor) {
     anchor_ = anchor;
     transformDirty_ = true;
+    onTransformChanged();
 }
 
 void Node::setContentSize(const Size& size) {
     contentSize_ = size;
     transformDirty_ = true;
+    onTransformChanged();
 }
 
 const AffineTransform& Node::getNodeToParentTransform() const {

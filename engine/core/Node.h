@@ -167,6 +167,9 @@ protected:
     virtual void updateDisplayedColor(const Color3B& parentColor);
     // Called after the displayed colour or opacity changed.
     virtual void onDisplayedColorChanged() {}
+    // Called after the position, rotation, scale, anchor or content size was set: what keeps something worked
+    // out from the node's place hears of it here, whichever setter was used.
+    virtual void onTransformChanged() {}
     void markTransformDirty() { transformDirty_ = true; }
 
     Scheduler* scheduler() const;

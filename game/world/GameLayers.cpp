@@ -11,34 +11,9 @@ namespace {
 class SlotNode : public engine::Node {
 public:
     static SlotNode* create() { return engine::initAndAutorelease(new SlotNode()); }
-    void setPosition(const engine::Vec2& p) override {
-        engine::Node::setPosition(p);
-        GameObject::notePlaceOf(this);
-    }
-    void setRotation(float degrees) override {
-        engine::Node::setRotation(degrees);
-        GameObject::notePlaceOf(this);
-    }
-    void setScale(float s) override {
-        engine::Node::setScale(s);
-        GameObject::notePlaceOf(this);
-    }
-    void setScaleX(float sx) override {
-        engine::Node::setScaleX(sx);
-        GameObject::notePlaceOf(this);
-    }
-    void setScaleY(float sy) override {
-        engine::Node::setScaleY(sy);
-        GameObject::notePlaceOf(this);
-    }
-    void setAnchorPoint(const engine::Vec2& anchor) override {
-        engine::Node::setAnchorPoint(anchor);
-        GameObject::notePlaceOf(this);
-    }
-    void setContentSize(const engine::Size& size) override {
-        engine::Node::setContentSize(size);
-        GameObject::notePlaceOf(this);
-    }
+
+protected:
+    void onTransformChanged() override { GameObject::notePlaceOf(this); }
 
 private:
     SlotNode() = default;

@@ -190,38 +190,8 @@ void GameObject::onBodyMoved() {
     noteMoved();
 }
 
-void GameObject::setPosition(const engine::Vec2& p) {
-    PathObject::setPosition(p);
-    noteMoved();
-}
-
-void GameObject::setRotation(float degrees) {
-    PathObject::setRotation(degrees);
-    noteMoved();
-}
-
-void GameObject::setScale(float s) {
-    PathObject::setScale(s);
-    noteMoved();
-}
-
-void GameObject::setScaleX(float sx) {
-    PathObject::setScaleX(sx);
-    noteMoved();
-}
-
-void GameObject::setScaleY(float sy) {
-    PathObject::setScaleY(sy);
-    noteMoved();
-}
-
-void GameObject::setAnchorPoint(const engine::Vec2& anchor) {
-    PathObject::setAnchorPoint(anchor);
-    noteMoved();
-}
-
-void GameObject::setContentSize(const engine::Size& size) {
-    PathObject::setContentSize(size);
+// Every change of place tells the contact grid and the kept transforms.
+void GameObject::onTransformChanged() {
     noteMoved();
 }
 

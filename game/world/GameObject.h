@@ -53,16 +53,6 @@ public:
     void update(float dt) override;
     void onBodyMoved() override;
 
-    // --- node: every change of place tells the contact grid ---
-    void setPosition(const engine::Vec2& p) override;
-    using engine::Node::setPosition;
-    void setRotation(float degrees) override;
-    void setScale(float s) override;
-    using engine::Node::setScale;
-    void setScaleX(float sx) override;
-    void setScaleY(float sy) override;
-    void setAnchorPoint(const engine::Vec2& anchor) override;
-    void setContentSize(const engine::Size& size) override;
     // A plain node that holds bodies moved (a helicopter slot): every game object in it moved with it.
     static void notePlaceOf(engine::Node* holder);
 
@@ -176,6 +166,7 @@ protected:
     bool mayContact(const GameObject* o) const;
     // The contact grid may have to place it (and its turrets) again.
     void noteMoved();
+    void onTransformChanged() override;
     engine::Vec2 battlefieldOrigin() const;
 
     engine::Sprite* sprite = nullptr;

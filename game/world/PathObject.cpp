@@ -59,40 +59,14 @@ public:
         if (n) n->owner_ = owner;
         return n;
     }
-    void setPosition(const engine::Vec2& p) override {
-        engine::Node::setPosition(p);
-        moved();
-    }
-    void setRotation(float degrees) override {
-        engine::Node::setRotation(degrees);
-        moved();
-    }
-    void setScale(float s) override {
-        engine::Node::setScale(s);
-        moved();
-    }
-    void setScaleX(float sx) override {
-        engine::Node::setScaleX(sx);
-        moved();
-    }
-    void setScaleY(float sy) override {
-        engine::Node::setScaleY(sy);
-        moved();
-    }
-    void setAnchorPoint(const engine::Vec2& anchor) override {
-        engine::Node::setAnchorPoint(anchor);
-        moved();
-    }
-    void setContentSize(const engine::Size& size) override {
-        engine::Node::setContentSize(size);
-        moved();
+
+protected:
+    void onTransformChanged() override {
+        if (owner_) owner_->onBodyMoved();
     }
 
 private:
     BodyNode() = default;
-    void moved() {
-        if (owner_) owner_->onBodyMoved();
-    }
     PathObject* owner_ = nullptr;
 };
 

@@ -13,12 +13,7 @@ using kavro::GameScene;
 // Remembers where it was last drawn.
 class Probe : public engine::Node {
 public:
-    static Probe* create() {
-        auto* p = new Probe();
-        p->init();
-        p->autorelease();
-        return p;
-    }
+    static Probe* create() { return engine::initAndAutorelease(new Probe()); }
     void draw(engine::Renderer*, const engine::AffineTransform& t) override { drawnAt = {t.tx, t.ty}; }
     engine::Vec2 drawnAt{-1.f, -1.f};
 };
