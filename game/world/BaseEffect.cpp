@@ -65,10 +65,8 @@ void BaseEffect::destroy() {
 void BaseEffect::showFrame(int32_t k) {
     if (k < 0) return;
     engine::SpriteFrameCache& cache = engine::SpriteFrameCache::getInstance();
-    if (framesGeneration_ != cache.generation() || framesPrefix_ != framePrefix || framesSuffix_ != frameSuffix) {
+    if (framesGeneration_ != cache.generation()) {
         framesGeneration_ = cache.generation();
-        framesPrefix_ = framePrefix;
-        framesSuffix_ = frameSuffix;
         for (ShownFrame& f : frames_) f = ShownFrame{};
     }
     const auto i = static_cast<size_t>(k);
@@ -87,6 +85,13 @@ void BaseEffect::showFrame(int32_t k) {
 
 void BaseEffect::initTexture(std::string_view prefix, char frames, float size, std::string_view suffix) {
     frameCount = frames;
+    // Another animation than the one kept (a reset clears the names, not the frames): its frames are looked up
+    // again as they are shown.
+    if (prefix != framesPrefix_ || suffix != framesSuffix_) {
+        framesPrefix_.assign(prefix);
+        framesSuffix_.assign(suffix);
+        for (ShownFrame& f : frames_) f = ShownFrame{};
+    }
     framePrefix.assign(prefix);  // into the kept strings: a reused effect builds no new one
     frameSuffix.assign(suffix);
     showFrame(0);

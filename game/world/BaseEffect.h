@@ -65,13 +65,13 @@ protected:
     std::string frameName_;  // reused for every frame looked up
 
     // The frames shown so far, by number, each looked up by name once: an effect handed out again for the same
-    // animation (the pool's) looks up none. Dropped when the prefix or suffix changes or the frame cache does.
+    // animation (the pool's) looks up none. Dropped when another animation is set or the frame cache changes.
     struct ShownFrame {
         bool looked = false;
         engine::RefPtr<engine::SpriteFrame> frame;
     };
     std::vector<ShownFrame> frames_;
-    std::string framesPrefix_, framesSuffix_;
+    std::string framesPrefix_, framesSuffix_;  // the animation they belong to
     uint64_t framesGeneration_ = 0;
 };
 
