@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -180,13 +181,14 @@ int main(int argc, char** argv) {
     // stage and mode, and --record writes it out too.
     // The replays are written and synced on a thread of their own: the frame that shows the result does not
     // wait on the disk. Leaving main waits for them.
-    engine::WorkQueue replayWrites("replay writer");
+    std::optional<engine::WorkQueue> replayWrites;
+    replayWrites.emplace("replay writer");
     std::unique_ptr<kavro::ReplayRecorder> recorder;
     if (!player) {
         recorder = std::make_unique<kavro::ReplayRecorder>();
         recorder->setSeed(opt.hasSeed ? opt.seed : -1);
         recorder->setOnRunDone([&opt, &replayWrites, shelf = kavro::ReplayShelf(dataDir)](const kavro::Replay& run) {
-            replayWrites.post([shelf, record = opt.record, run] {
+            replayWrites->post([shelf, record = opt.record, run] {
                 std::string why;
                 if (!shelf.keep(run, why)) engine::Log::warning("the replay of the run was not kept: %s", why.c_str());
                 if (!record.empty() && !kavro::ReplayFile::save(record, run, why))
@@ -264,10 +266,9 @@ int main(int argc, char** argv) {
             recorder->detach();
             if (!opt.record.empty() && recorder->runsDone() == 0)
                 engine::Log::warning("--record: no stage was played, %s not written", opt.record.c_str());
-            // Whatever the writes say comes before the run's last line.
-            if (!replayWrites.finish(engine::WorkQueue::kShutdownLimit))
-                engine::Log::warning("the replays were not all written in %lld s",
-                                     static_cast<long long>(engine::WorkQueue::kShutdownLimit.count() / 1000));
+            // Its end waits for the writes (within its limit), so whatever they say comes before the run's last
+            // line.
+            replayWrites.reset();
         }
         int replayRc = 0;
         if (player) {
